@@ -1,0 +1,204 @@
+// lexmill: a named input file (File) and a token scanner (Scanner) that cuts a stream into
+// separator-delimited tokens and reads integers from them.
+#pragma once
+
+#include <cstdint>
+#include <fstream>
+#include <istream>
+#include <memory>
+#include <optional>
+#include <sstream>
+#include <string>
+#include <utility>
+
+namespace lexmill {
+
+// A file opened for reading by name. Owns its stream; moving hands the stream over.
+class File {
+public:
+   std::unique_ptr<std::ifstream> filestream;  // null when opening failed or after a hand-over
+   std::string filename;                       // empty when there is no stream
+
+   // Opens `name` for reading. A file that cannot be read leaves the File empty, silently.
+   explicit File(std::string name) {
+      // Probe with a read-only stream: a readable file must load even when it is not writable.
+      std::ifstream probe(name);
+      if (probe.is_open()) {
+         probe.close();
+         filename = std::move(name);
+         filestream = std::make_unique<std::ifstream>(filename);
+      }
+   }
+
+   File(File&& other) noexcept : filestream(std::move(other.filestream)), filename(other.filename) {
+      other.filestream = nullptr;
+      other.filename.clear();
+   }
+
+   File(const File&) = delete;
+   File& operator=(const File&) = delete;
+   File& operator=(File&&) = delete;
+
+   ~File() { close(); }
+
+   // True exactly when a stream is held (its own state is not consulted).
+   bool isOpen() const { return filestream != nullptr; }
+
+   // Closes the held stream, if any, and forgets the name; the stream object stays held.
+   void close() {
+      if (filestream) filestream->close();
+      filename.clear();
+   }
+};
+
+// Reads tokens separated by any byte of a separator set from a file or from a text.
+// A NUL byte ends the input, as does the end of the stream or a read error.
+class Scanner {
+private:
+   std::istream* input = nullptr;     // where tokens come from
+   std::unique_ptr<File> inputfile;   // the file taken over, when file-backed
+   std::string sep;                   // separator set: any of these bytes
+   bool isString = false;             // input is a string stream owned by the scanner
+
+public:
+   std::string discarded;  // the separators skipped in front of the most recent token
+
+private:
+   std::string contentString;  // the text behind an owned string stream
+
+public:
+   // Takes the file over; a file that is not open gives a scanner over an empty text.
+   explicit Scanner(File&& file) {
+      if (file.isOpen()) {
+         isString = false;
+         inputfile = std::make_unique<File>(std::move(file));
+         input = inputfile->filestream.get();
+      } else {
+         openText(std::string());
+      }
+      useDefaultSeparators();
+   }
+
+   // A scanner over a text held in memory.
+   explicit Scanner(std::string text) {
+      openText(std::move(text));
+      useDefaultSeparators();
+   }
+
+   Scanner(const Scanner&) = delete;
+   Scanner& operator=(const Scanner&) = delete;
+
+   ~Scanner() {
+      if (inputfile) {
+         inputfile.reset();
+         input = nullptr;
+      } else if (input && isString) {
+         delete input;
+      }
+   }
+
+   // Line feed, carriage return, tab and space.
+   void useDefaultSeparators() { useSeparators("\n\r\t "); }
+
+   // Replaces the separator set.
+   void useSeparators(std::string s) { sep = std::move(s); }
+
+   // Whether `c` is one of the separator bytes.
+   bool inSeparators(char c) const { return sep.find(c) != std::string::npos; }
+
+   // Whether a further character can be read: not at the end, no stream error, no NUL next.
+   bool hasNextChar() const {
+      if (input->eof()) return false;
+      const int next = input->peek();
+      if (input->fail() || input->bad()) return false;
+      return next > 0;
+   }
+
+   // Reads one character; false at the end of the input or on a NUL byte (`c` unchanged).
+   bool getChar(std::istream& in, char& c) const {
+      const int value = in.get();
+      if (value <= 0) return false;
+      c = static_cast<char>(value);
+      return true;
+   }
+
+   // The next token; empty when no non-separator character is left.
+   std::string next() {
+      discarded.clear();
+      std::string token;
+      char c = 0;
+      while (hasNextChar()) {
+         if (!getChar(*input, c)) break;
+         if (inSeparators(c)) {
+            discarded += c;
+         } else {
+            token += c;
+            break;
+         }
+      }
+      while (hasNextChar()) {
+         if (!getChar(*input, c)) break;
+         if (inSeparators(c)) {
+            input->putback(c);
+            break;
+         }
+         token += c;
+      }
+      return token;
+   }
+
+   // The next token read as an int; empty when it is not one. The token is consumed either way.
+   std::optional<int> nextInt() { return parseInt(next()); }
+
+   // Reads an int from the start of `token` exactly as formatted stream extraction does in the
+   // classic locale: leading white space, an optional sign, then decimal digits up to the first
+   // other character; a value outside the int range gives nothing. Written out by hand because
+   // building a string stream per token dominated the cost of loading a large instance.
+   static std::optional<int> parseInt(const std::string& token) {
+      std::size_t i = 0;
+      while (i < token.size() && isClassicSpace(token[i])) ++i;
+      bool negative = false;
+      if (i < token.size() && (token[i] == '+' || token[i] == '-')) {
+         negative = token[i] == '-';
+         ++i;
+      }
+      if (i == token.size() || !isDigit(token[i])) return std::nullopt;
+      constexpr std::int64_t limit = std::int64_t{1} << 31;  // magnitude of INT_MIN
+      std::int64_t magnitude = 0;
+      for (; i < token.size() && isDigit(token[i]); ++i) {
+         magnitude = magnitude * 10 + (token[i] - '0');
+         if (magnitude > limit) return std::nullopt;
+      }
+      if (!negative && magnitude == limit) return std::nullopt;
+      return static_cast<int>(negative ? -magnitude : magnitude);
+   }
+
+   // Bytes left in the input from the current position, when the stream can tell.
+   std::optional<std::uint64_t> remainingBytes() const {
+      if (input->eof()) return 0;
+      const std::streampos here = input->tellg();
+      if (here == std::streampos(-1)) return std::nullopt;
+      input->seekg(0, std::ios::end);
+      const std::streampos end = input->tellg();
+      input->seekg(here);
+      if (end == std::streampos(-1) || end < here) return std::nullopt;
+      return static_cast<std::uint64_t>(end - here);
+   }
+
+   // Whether reading stopped on a stream error rather than at the end of the input.
+   bool inputError() const { return input->bad(); }
+
+private:
+   void openText(std::string text) {
+      isString = true;
+      contentString = std::move(text);
+      input = new std::istringstream(contentString);
+   }
+
+   static bool isDigit(char c) { return c >= '0' && c <= '9'; }
+   static bool isClassicSpace(char c) {
+      return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r';
+   }
+};
+
+}  // namespace lexmill

@@ -1,0 +1,112 @@
+// The knapsack model: loading and echo of an instance, the problem functions and the globals.
+#include "KP-plume.hpp"
+
+#include <cstdint>
+#include <filesystem>
+#include <iostream>
+#include <optional>
+#include <sstream>
+
+namespace KP_plume {
+
+ProblemContext pKP;
+
+namespace {
+
+// A token as it can be shown in a message: at most 24 bytes, unprintable ones escaped.
+std::string showToken(const std::string& token) {
+   std::ostringstream out;
+   out << '"';
+   const std::size_t shown = token.size() < 24 ? token.size() : 24;
+   for (std::size_t i = 0; i < shown; ++i) {
+      const auto byte = static_cast<unsigned char>(token[i]);
+      if (byte >= 0x20 && byte < 0x7f) {
+         out << token[i];
+      } else {
+         const char* hex = "0123456789abcdef";
+         out << "\\x" << hex[byte >> 4] << hex[byte & 15];
+      }
+   }
+   if (shown < token.size()) out << "...";
+   out << '"';
+   return out.str();
+}
+
+// Reads the instance's integers one token each, counting them for the error messages.
+class InstanceReader {
+public:
+   explicit InstanceReader(lexmill::Scanner& scanner) : scanner(scanner) {}
+
+   // The next integer, which a message calls `what` (followed by `index` when that is not
+   // negative); `needed` is the count of integers the file must hold.
+   int next(const char* what, int index, std::int64_t needed) {
+      const std::string token = scanner.next();
+      if (token.empty()) {
+         if (scanner.inputError()) throw InstanceError("the file could not be read");
+         std::ostringstream msg;
+         msg << "the file ends after " << read << (read == 1 ? " integer" : " integers") << "; "
+             << needed << " are needed";
+         if (needed > 2) msg << " (2 + 2n with n = " << (needed - 2) / 2 << ")";
+         throw InstanceError(msg.str());
+      }
+      const std::optional<int> value = lexmill::Scanner::parseInt(token);
+      if (!value) {
+         std::string name = what;
+         if (index >= 0) name += " " + std::to_string(index);
+         throw InstanceError(name + " is not an integer in the int range: " + showToken(token));
+      }
+      ++read;
+      return *value;
+   }
+
+private:
+   lexmill::Scanner& scanner;
+   std::int64_t read = 0;
+};
+
+}  // namespace
+
+void ProblemContext::load(lexmill::Scanner& scanner) {
+   InstanceReader reader(scanner);
+   const int items = reader.next("the item count", -1, 2);
+   if (items < 0) throw InstanceError("the item count is negative: " + std::to_string(items));
+   const std::int64_t needed = 2 + 2 * std::int64_t{items};
+   const int capacity = reader.next("the capacity", -1, needed);
+   // Each further integer takes at least one byte: refuse an item count that the rest of the
+   // file cannot hold before allocating for it.
+   if (const auto left = scanner.remainingBytes(); left && std::uint64_t(needed - 2) > *left) {
+      std::ostringstream msg;
+      msg << "the item count " << items << " is larger than the file can hold: " << needed - 2
+          << " more integers are needed and only " << *left << " bytes remain";
+      throw InstanceError(msg.str());
+   }
+   n = items;
+   Q = capacity;
+   p = std::vector<int>(n, 0);
+   w = std::vector<int>(n, 0);
+   std::cout << "n=" << n << " Q=" << Q << std::endl;
+   for (int i = 0; i < n; ++i) {
+      p[i] = reader.next("profit", i, needed);
+      std::cout << "p[" << i << "]=" << p[i] << " ";
+   }
+   std::cout << std::endl;
+   for (int i = 0; i < n; ++i) {
+      w[i] = reader.next("weight", i, needed);
+      std::cout << "w[" << i << "]=" << w[i] << " ";
+   }
+   std::cout << std::endl;
+}
+
+lexmill::Scanner openInstance(const std::string& name) {
+   std::error_code error;
+   const auto status = std::filesystem::status(name, error);
+   if (!std::filesystem::exists(status)) throw InstanceError("no such file");
+   if (std::filesystem::is_directory(status)) {
+      throw InstanceError("is a directory, not an instance file");
+   }
+   lexmill::File file(name);
+   if (!file.isOpen()) throw InstanceError("cannot be opened for reading");
+   return lexmill::Scanner(std::move(file));
+}
+
+}  // namespace KP_plume

@@ -1,0 +1,174 @@
+// Tests of lexmill::File and lexmill::Scanner: tokens, separators, integers and file sources.
+#include <unistd.h>
+
+#include <optional>
+#include <random>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "Kestrel/Lexmill/Scanner.hpp"
+#include "support/TestSupport.hpp"
+
+namespace {
+
+using lexmill::File;
+using lexmill::Scanner;
+using testsupport::TempDir;
+
+struct TokenCase {
+   const char* name;
+   std::string text;
+   std::vector<std::optional<int>> ints;  // successive nextInt() results
+   std::vector<std::string> discarded;    // `discarded` after each call, when checked
+};
+
+void PrintTo(const TokenCase& c, std::ostream* os) { *os << c.name; }
+
+class NextIntTest : public ::testing::TestWithParam<TokenCase> {};
+
+TEST_P(NextIntTest, ReadsTheExpectedSequence) {
+   const TokenCase& c = GetParam();
+   Scanner scanner(c.text);
+   for (std::size_t i = 0; i < c.ints.size(); ++i) {
+      EXPECT_EQ(scanner.nextInt(), c.ints[i]) << "call " << i;
+      if (i < c.discarded.size()) {
+         EXPECT_EQ(scanner.discarded, c.discarded[i]) << "call " << i;
+      }
+   }
+}
+
+const std::optional<int> none;
+
+INSTANTIATE_TEST_SUITE_P(
+    Scanner, NextIntTest,
+    ::testing::Values(
+        TokenCase{"MixedTokens", "  12\n-7\t+3 x5 9abc", {12, -7, 3, none, 9, none, none},
+                  {"  ", "\n", "\t", " ", " ", "", ""}},
+        TokenCase{"SeparatorStaysForNextCall", "  12\n34", {12, 34, none}, {"  ", "\n", ""}},
+        TokenCase{"AllFourSeparators", "\r\n\t 5", {5, none}, {"\r\n\t ", ""}},
+        TokenCase{"FormFeedIsNoSeparator", "1\f2 3", {1, 3}, {"", " "}},
+        TokenCase{"VerticalTabLeadsAToken", "\v5", {5, none}, {}},
+        TokenCase{"IntLimits", "2147483647 -2147483648", {2147483647, -2147483647 - 1, none}, {}},
+        TokenCase{"OutOfRange", "2147483648 -2147483649 99999999999 7", {none, none, none, 7}, {}},
+        TokenCase{"NulEndsTheInput", std::string("5 6\0 7", 6), {5, 6, none, none}, {}},
+        TokenCase{"NulInsideAToken", std::string("12\0" "34", 5), {12, none}, {}},
+        TokenCase{"EmptyText", "", {none, none}, {"", ""}},
+        TokenCase{"OnlySeparators", " \n\t\r ", {none}, {" \n\t\r "}},
+        TokenCase{"LoneSigns", "- + -x", {none, none, none}, {}},
+        TokenCase{"HighBytesAreCharacters", "\xff\xfe 3", {none, 3}, {"", " "}},
+        TokenCase{"LeadingZerosAndPlus", "007 +0 -0", {7, 0, 0}, {}}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST(Scanner, NextReturnsWholeTokensAndEmptyAtTheEnd) {
+   Scanner scanner(" ab\tc \n");
+   EXPECT_EQ(scanner.next(), "ab");
+   EXPECT_EQ(scanner.next(), "c");
+   EXPECT_EQ(scanner.next(), "");
+   EXPECT_EQ(scanner.discarded, " \n");
+}
+
+TEST(Scanner, CustomSeparators) {
+   Scanner scanner("1,2;3 4");
+   scanner.useSeparators(",;");
+   EXPECT_EQ(scanner.next(), "1");
+   EXPECT_EQ(scanner.next(), "2");
+   EXPECT_EQ(scanner.next(), "3 4");
+   EXPECT_FALSE(scanner.inSeparators(' '));
+   scanner.useSeparators("");
+   EXPECT_FALSE(scanner.inSeparators(','));
+}
+
+// The hand-written conversion must agree with formatted stream extraction on every token.
+std::optional<int> byStream(const std::string& token) {
+   std::istringstream in(token);
+   int value = 0;
+   if (in >> value) return value;
+   return std::nullopt;
+}
+
+TEST(Scanner, ParseIntAgreesWithStreamExtraction) {
+   std::vector<std::string> tokens = {"0",          "-0",          "+",           "-",
+                                      "+-1",        "--1",         "12abc",       "abc12",
+                                      "\v\f-42",    "2147483647",  "2147483648",  "-2147483648",
+                                      "-2147483649", "00000000000000000000012", "99999999999999999999999",
+                                      "1e5",        "0x1F",        "3.9",         "\xff"};
+   std::mt19937 gen(20261222);
+   const std::string alphabet = "0123456789+-\v\fa.";
+   for (int i = 0; i < 20000; ++i) {
+      std::string token(1 + gen() % 12, ' ');
+      for (char& ch : token) ch = alphabet[gen() % alphabet.size()];
+      tokens.push_back(token);
+   }
+   for (const std::string& token : tokens) {
+      EXPECT_EQ(Scanner::parseInt(token), byStream(token)) << '"' << token << '"';
+   }
+}
+
+TEST(File, OpensAReadableFileAndHandsItOver) {
+   TempDir dir;
+   const auto path = dir.write("in.txt", "4 5");
+   File file(path.string());
+   ASSERT_TRUE(file.isOpen());
+   EXPECT_EQ(file.filename, path.string());
+   File taken(std::move(file));
+   EXPECT_FALSE(file.isOpen());
+   EXPECT_EQ(file.filename, "");
+   EXPECT_TRUE(taken.isOpen());
+   Scanner scanner(std::move(taken));
+   EXPECT_FALSE(taken.isOpen());
+   EXPECT_EQ(scanner.nextInt(), 4);
+   EXPECT_EQ(scanner.nextInt(), 5);
+   EXPECT_EQ(scanner.nextInt(), none);
+}
+
+TEST(File, CloseKeepsTheStreamButForgetsTheName) {
+   TempDir dir;
+   File file(dir.write("in.txt", "1").string());
+   file.close();
+   EXPECT_TRUE(file.isOpen());
+   EXPECT_EQ(file.filename, "");
+}
+
+TEST(File, MissingFileGivesAnEmptyScanner) {
+   TempDir dir;
+   File file((dir.path() / "absent.txt").string());
+   EXPECT_FALSE(file.isOpen());
+   EXPECT_EQ(file.filename, "");
+   Scanner scanner(std::move(file));
+   EXPECT_EQ(scanner.nextInt(), none);
+   EXPECT_EQ(scanner.nextInt(), none);
+}
+
+TEST(File, UnreadableFileGivesAnEmptyScanner) {
+   if (geteuid() == 0) GTEST_SKIP() << "root reads every file whatever its mode";
+   TempDir dir;
+   const auto path = dir.write("secret.txt", "1 2");
+   std::filesystem::permissions(path, std::filesystem::perms::none);
+   File file(path.string());
+   EXPECT_FALSE(file.isOpen());
+   Scanner scanner(std::move(file));
+   EXPECT_EQ(scanner.nextInt(), none);
+}
+
+TEST(File, DirectoryReadsAsEndOfInputWithAnError) {
+   TempDir dir;
+   Scanner scanner(File(dir.path().string()));
+   EXPECT_EQ(scanner.next(), "");
+   EXPECT_TRUE(scanner.inputError());
+}
+
+TEST(Scanner, RemainingBytesCountsFromTheCurrentPosition) {
+   Scanner scanner("12 345 6");
+   EXPECT_EQ(scanner.remainingBytes(), 8u);
+   scanner.nextInt();
+   EXPECT_EQ(scanner.remainingBytes(), 6u);
+   EXPECT_EQ(scanner.nextInt(), 345);  // asking did not move the reading position
+   scanner.nextInt();
+   scanner.nextInt();
+   EXPECT_EQ(scanner.remainingBytes(), 0u);
+}
+
+}  // namespace
