@@ -1,0 +1,52 @@
+// GeneralEvaluator, the narrow evaluator interface a search engine holds: re-evaluate a pair in
+// place and compare evaluations strictly or not.
+#pragma once
+
+#include <string>
+
+#include "Kestrel/Component.hpp"
+
+namespace kestrel {
+
+// XES is the solution-evaluation pair, XEv its evaluation type, XSH the pair type a search
+// works on. Not a Component: it carries no data and has no identity of its own to test.
+template <class XES, class XEv = typename XES::second_type, class XSH = XES>
+class GeneralEvaluator {
+public:
+   virtual ~GeneralEvaluator() {}
+
+   static std::string idComponent() {
+      return identity(Component::idComponent(), ":GeneralEvaluator");
+   }
+
+   // Evaluates `se.first` again when `se.second` is outdated.
+   virtual void reevaluate(XES& se) = 0;
+
+   // Whether e1 is strictly better than e2; both must be up to date.
+   virtual bool betterStrict(const XEv& e1, const XEv& e2) = 0;
+
+   // Whether e1 is strictly better than, or equal to, e2.
+   virtual bool betterNonStrict(const XEv& e1, const XEv& e2) {
+      if (betterStrict(e1, e2)) return true;
+      return equals(e1, e2);
+   }
+
+   // Whether `e` is strictly better than the zero cost.
+   virtual bool isStrictImprovement(const XEv& e) = 0;
+
+   // Whether e1 changed by `cost` is strictly better than e2. Applies the cost with update(),
+   // which single-objective evaluations do not support.
+   virtual bool isImprovingStrictly(const XEv& cost, const XEv& e1, const XEv& e2) {
+      XEv moved(e1);
+      cost.update(moved);
+      return betterStrict(moved, e2);
+   }
+
+   // Whether `e` is strictly better than, or equal to, the zero cost.
+   virtual bool isNonStrictImprovement(const XEv& e) = 0;
+
+   // Whether e1 and e2 are equal within the tolerance.
+   virtual bool equals(const XEv& e1, const XEv& e2) = 0;
+};
+
+}  // namespace kestrel

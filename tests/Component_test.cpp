@@ -1,0 +1,154 @@
+// Tests of Component: message flags, text output, and the identity table of every class.
+#include <algorithm>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "Kestrel/Component.hpp"
+#include "Kestrel/Direction.hpp"
+#include "Kestrel/Evaluation.hpp"
+#include "support/TestComponents.hpp"
+#include "support/TestSupport.hpp"
+
+namespace {
+
+using kestrel::Component;
+using namespace testsupport;
+
+struct IdentityCase {
+   const char* name;
+   std::function<std::unique_ptr<Component>()> make;
+   std::string id;
+   std::string text;                   // toString()
+   std::vector<std::string> accepted;  // every string compatible() accepts
+};
+
+void PrintTo(const IdentityCase& c, std::ostream* os) { *os << c.name; }
+
+// Every identity string of the framework, near misses and odd spellings included.
+const std::vector<std::string> probes = {
+    "",
+    "Kestrel",
+    "Kestrel:",
+    "kestrel",
+    "Kestrel ",
+    "Kestrel:Evaluation",
+    "KestrelDirection",
+    "Kestrel:Direction",
+    "Kestrel:Evaluator",
+    "Kestrel:Constructive",
+    "Kestrel:Move",
+    "Kestrel:NS",
+    "Kestrel:GeneralEvaluator",
+    "StopCriteria",
+    "Kestrel:StopCriteria",
+    "Kestrel:Timer",
+    "Kestrel:RandGen",
+    "Kestrel:InitialSearch",
+    "Kestrel:BasicInitialSearch",
+    "KestrelGlobalSearch:",
+    "KestrelGlobalSearch",
+    "Kestrel:GlobalSearch",
+    "Kestrel:SingleObjSearch",
+    "Kestrel:SingleObjSearch:SA:BasicSA",
+    "Kestrel:SA:BasicSA",
+    "Kestrel:FEvaluator",
+    "Kestrel:FConstructive",
+    "Kestrel:FMove",
+    "Kestrel:FNS",
+};
+
+std::vector<IdentityCase> identityCases() {
+   return {
+       {"Component", [] { return std::make_unique<Component>(); }, "Kestrel", "Kestrel",
+        {"Kestrel"}},
+       {"Evaluation", [] { return std::make_unique<Ev>(5.0); }, "Kestrel:Evaluation",
+        "Evaluation function value = 5.000000   ", {"Kestrel:Evaluation", "Kestrel"}},
+       {"Minimization", [] { return std::make_unique<kestrel::Minimization>(); },
+        "KestrelDirection", "Direction:MIN", {"KestrelDirection", "Kestrel"}},
+       {"Maximization", [] { return std::make_unique<kestrel::Maximization>(); },
+        "KestrelDirection", "Direction:MAX", {"KestrelDirection", "Kestrel"}},
+       {"Evaluator", [] { return std::make_unique<CountingEvaluator>(); }, "Kestrel:Evaluator",
+        "Direction:MAX", {"Kestrel:Evaluator", "KestrelDirection", "Kestrel"}},
+       {"Constructive", [] { return std::make_unique<FixedConstructive>(std::nullopt); },
+        "Kestrel:Constructive", "Kestrel:Constructive", {"Kestrel:Constructive", "Kestrel"}},
+       {"Move", [] { return std::make_unique<FlipMove>(0); }, "Kestrel:Move", "Kestrel:Move",
+        {"Kestrel:Move", "Kestrel"}},
+       {"NS", [] { return std::make_unique<ScriptedNS>(nullptr); }, "Kestrel:NS", "Kestrel:NS",
+        {"Kestrel:NS", "Kestrel"}},
+   };
+}
+
+class IdentityTest : public ::testing::TestWithParam<IdentityCase> {};
+
+TEST_P(IdentityTest, IdTextLogAndCompatibility) {
+   const IdentityCase& c = GetParam();
+   const std::unique_ptr<Component> object = c.make();
+   EXPECT_EQ(object->id(), c.id);
+   EXPECT_EQ(object->toString(), c.text);
+   EXPECT_EQ(object->log(), c.id);  // log() gives the identity, not the text
+   for (const std::string& probe : probes) {
+      const bool expected =
+          std::find(c.accepted.begin(), c.accepted.end(), probe) != c.accepted.end();
+      EXPECT_EQ(object->compatible(probe), expected) << '"' << probe << '"';
+   }
+   for (const std::string& accepted : c.accepted) {
+      EXPECT_TRUE(object->compatible(accepted)) << accepted;
+   }
+}
+
+TEST_P(IdentityTest, StartsAtMessageLevelTwoWithoutALog) {
+   const std::unique_ptr<Component> object = GetParam().make();
+   EXPECT_EQ(object->verboseLevel, 2);
+   EXPECT_TRUE(object->error);
+   EXPECT_TRUE(object->warning);
+   EXPECT_FALSE(object->information);
+   EXPECT_FALSE(object->debug);
+   EXPECT_FALSE(object->verbose);
+   EXPECT_EQ(object->getLog(), nullptr);
+   EXPECT_EQ(static_cast<const Component&>(*object).getLog(), nullptr);
+}
+
+TEST_P(IdentityTest, PrintWritesTheTextAsOneLine) {
+   const std::unique_ptr<Component> object = GetParam().make();
+   CoutCapture capture;
+   object->print();
+   EXPECT_EQ(capture.text(), GetParam().text + "\n");
+}
+
+INSTANTIATE_TEST_SUITE_P(Kestrel, IdentityTest, ::testing::ValuesIn(identityCases()),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST(Identity, TemplateArgumentsDoNotShowInTheString) {
+   using OtherPair = std::pair<std::vector<int>, Ev>;
+   EXPECT_EQ(kestrel::Move<Pair>::idComponent(), kestrel::Move<OtherPair>::idComponent());
+   EXPECT_EQ(kestrel::NS<Pair>::idComponent(), kestrel::NS<OtherPair>::idComponent());
+   EXPECT_EQ(kestrel::Constructive<Bits>::idComponent(),
+             kestrel::Constructive<std::vector<int>>::idComponent());
+}
+
+TEST(Component, MessageLevelsTurnOnOneKindEach) {
+   Component c;
+   c.setSilent();
+   EXPECT_FALSE(c.error || c.warning || c.information || c.debug || c.verbose);
+   c.setMessageLevel(3);
+   EXPECT_TRUE(c.error && c.warning && c.information);
+   EXPECT_FALSE(c.debug || c.verbose);
+   c.setVerbose();
+   EXPECT_TRUE(c.error && c.warning && c.information && c.debug && c.verbose);
+   EXPECT_EQ(c.getVerboseLevel(), 5);
+}
+
+TEST(Log, AccumulatesAndClears) {
+   kestrel::Log log;
+   log.append("a");
+   log.append("bc");
+   EXPECT_EQ(log.log(), "abc");
+   log.clear();
+   EXPECT_EQ(log.log(), "");
+}
+
+}  // namespace
