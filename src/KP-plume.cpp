@@ -2,14 +2,68 @@
 #include "KP-plume.hpp"
 
 #include <cstdint>
+#include <cstdlib>
 #include <filesystem>
 #include <iostream>
+#include <limits>
+#include <memory>
 #include <optional>
 #include <sstream>
 
+#include "Plumage/FMove.hpp"
+
 namespace KP_plume {
 
+// Built in this order before main runs, released in reverse order at exit.
 ProblemContext pKP;
+kestrel::FEvaluator<ESolutionKP, false> avaliador(fevaluate);
+kestrel::FConstructive<std::vector<bool>> construtivoAleatorio(frandom);
+kestrel::FNS<ESolutionKP> nsFlip(fRandomFlip);
+
+kestrel::Evaluation<double> fevaluate(const std::vector<bool>& s) {
+   const int n = pKP.n;
+   const int* p = pKP.p.data();
+   const int* w = pKP.w.data();
+   std::int64_t f = 0;
+   std::int64_t somaPeso = 0;
+   auto bit = s.begin();
+   // A set bit selects its item by multiplication: no branch per bit.
+   for (int i = 0; i < n; ++i, ++bit) {
+      const std::int64_t packed = *bit;
+      f += packed * p[i];
+      somaPeso += packed * w[i];
+   }
+   if (somaPeso > pKP.Q) {
+      constexpr std::int64_t penaltyPerUnit = 1000000;
+      constexpr std::int64_t exactExcess =
+          std::numeric_limits<std::int64_t>::max() / 2 / penaltyPerUnit;
+      const std::int64_t excess = somaPeso - pKP.Q;
+      if (excess > exactExcess) {
+         return kestrel::Evaluation<double>(static_cast<double>(f) -
+                                            static_cast<double>(penaltyPerUnit) *
+                                                static_cast<double>(excess));
+      }
+      f -= penaltyPerUnit * excess;
+   }
+   return kestrel::Evaluation<double>(static_cast<double>(f));
+}
+
+std::optional<std::vector<bool>> frandom(double /*timelimit*/) {
+   std::vector<bool> v(pKP.n, false);
+   for (int i = 0; i < pKP.n; ++i) v[i] = (rand() & 1) == 1;
+   return v;
+}
+
+kestrel::uptr<kestrel::Move<ESolutionKP>> fRandomFlip(const ESolutionKP& /*se*/) {
+   if (pKP.n <= 0) return nullptr;
+   const int k = rand() % pKP.n;
+   return std::make_unique<kestrel::FMove<int, ESolutionKP>>(k, fApplyFlip);
+}
+
+int fApplyFlip(const int& k, ESolutionKP& se) {
+   se.first[k].flip();
+   return k;
+}
 
 namespace {
 

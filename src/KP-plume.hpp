@@ -2,11 +2,19 @@
 // global components the driver runs the annealing with.
 #pragma once
 
+#include <optional>
 #include <stdexcept>
 #include <string>
+#include <utility>
 #include <vector>
 
+#include "Kestrel/Evaluation.hpp"
 #include "Kestrel/Lexmill/Scanner.hpp"
+#include "Kestrel/Move.hpp"
+#include "Kestrel/myconcepts.hpp"
+#include "Plumage/FConstructive.hpp"
+#include "Plumage/FEvaluator.hpp"
+#include "Plumage/FNS.hpp"
 
 namespace KP_plume {
 
@@ -30,8 +38,32 @@ public:
    void load(lexmill::Scanner& scanner);
 };
 
+// A solution (bit i set: item i is packed) with its evaluation.
+using ESolutionKP = std::pair<std::vector<bool>, kestrel::Evaluation<double>>;
+
+// Total profit of the packed items minus 1000000 per unit of weight over the capacity, read
+// from the first pKP.n bits of `s` (which must have at least that many). Sums are exact in
+// 64 bits; a penalty too large for them is taken in double.
+kestrel::Evaluation<double> fevaluate(const std::vector<bool>& s);
+
+// A solution of pKP.n bits, bit i set when the i-th draw of rand() is odd; `timelimit` is not
+// used. Always yields a solution.
+std::optional<std::vector<bool>> frandom(double timelimit);
+
+// A flip of the item rand() % pKP.n; no move (null) for an instance without items.
+kestrel::uptr<kestrel::Move<ESolutionKP>> fRandomFlip(const ESolutionKP& se);
+
+// Flips bit k of the solution and returns k, the data of the flip that undoes it.
+int fApplyFlip(const int& k, ESolutionKP& se);
+
 // The instance every problem function reads.
 extern ProblemContext pKP;
+// The maximising evaluator over fevaluate.
+extern kestrel::FEvaluator<ESolutionKP, false> avaliador;
+// The random constructive over frandom.
+extern kestrel::FConstructive<std::vector<bool>> construtivoAleatorio;
+// The flip neighbourhood over fRandomFlip.
+extern kestrel::FNS<ESolutionKP> nsFlip;
 
 // A scanner over the instance file `name`; throws InstanceError when it cannot be read.
 lexmill::Scanner openInstance(const std::string& name);

@@ -2,6 +2,7 @@
 #include <algorithm>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -10,6 +11,10 @@
 #include "Kestrel/Component.hpp"
 #include "Kestrel/Direction.hpp"
 #include "Kestrel/Evaluation.hpp"
+#include "Plumage/FConstructive.hpp"
+#include "Plumage/FEvaluator.hpp"
+#include "Plumage/FMove.hpp"
+#include "Plumage/FNS.hpp"
 #include "support/TestComponents.hpp"
 #include "support/TestSupport.hpp"
 
@@ -24,6 +29,7 @@ struct IdentityCase {
    std::string id;
    std::string text;                   // toString()
    std::vector<std::string> accepted;  // every string compatible() accepts
+   std::optional<std::string> printed = std::nullopt;  // print()'s line when not the text
 };
 
 void PrintTo(const IdentityCase& c, std::ostream* os) { *os << c.name; }
@@ -61,6 +67,11 @@ const std::vector<std::string> probes = {
     "Kestrel:FNS",
 };
 
+Ev zero(const Bits&) { return Ev(0.0); }
+std::optional<Bits> noSolution(double) { return std::nullopt; }
+int same(const int& k, Pair&) { return k; }
+kestrel::uptr<kestrel::Move<Pair>> noMove(const Pair&) { return nullptr; }
+
 std::vector<IdentityCase> identityCases() {
    return {
        {"Component", [] { return std::make_unique<Component>(); }, "Kestrel", "Kestrel",
@@ -79,6 +90,16 @@ std::vector<IdentityCase> identityCases() {
         {"Kestrel:Move", "Kestrel"}},
        {"NS", [] { return std::make_unique<ScriptedNS>(nullptr); }, "Kestrel:NS", "Kestrel:NS",
         {"Kestrel:NS", "Kestrel"}},
+       {"FEvaluator", [] { return std::make_unique<kestrel::FEvaluator<Pair, false>>(zero); },
+        "Kestrel:FEvaluator", "Direction:MAX",
+        {"Kestrel:Evaluator", "KestrelDirection", "Kestrel:FEvaluator", "Kestrel"}},
+       {"FConstructive", [] { return std::make_unique<kestrel::FConstructive<Bits>>(noSolution); },
+        "Kestrel:FConstructive", "Kestrel:FConstructive",
+        {"Kestrel:Constructive", "Kestrel:FConstructive", "Kestrel"}},
+       {"FMove", [] { return std::make_unique<kestrel::FMove<int, Pair>>(7, same); },
+        "Kestrel:FMove", "Kestrel:FMove", {"Kestrel:FMove", "Kestrel"}, "7"},
+       {"FNS", [] { return std::make_unique<kestrel::FNS<Pair>>(noMove); }, "Kestrel:FNS",
+        "Kestrel:FNS", {"Kestrel:NS", "Kestrel:FNS", "Kestrel"}},
    };
 }
 
@@ -116,7 +137,7 @@ TEST_P(IdentityTest, PrintWritesTheTextAsOneLine) {
    const std::unique_ptr<Component> object = GetParam().make();
    CoutCapture capture;
    object->print();
-   EXPECT_EQ(capture.text(), GetParam().text + "\n");
+   EXPECT_EQ(capture.text(), GetParam().printed.value_or(GetParam().text) + "\n");
 }
 
 INSTANTIATE_TEST_SUITE_P(Kestrel, IdentityTest, ::testing::ValuesIn(identityCases()),

@@ -5,10 +5,13 @@
 #include <unistd.h>
 
 #include <filesystem>
+#include <regex>
 #include <string>
+#include <vector>
 
 #include <gtest/gtest.h>
 
+#include "KP-plume.hpp"
 #include "support/TestSupport.hpp"
 
 namespace {
@@ -184,5 +187,49 @@ TEST(Driver, UnreadableInstanceFile) {
    EXPECT_EQ(run.status, 1);
    EXPECT_EQ(run.err, "error: " + instanceName + ": cannot be opened for reading\n");
 }
+
+// The bits of a printed solution, "vector(3) [1 , 0 , 1]"; false when the line is malformed.
+bool parseBits(const std::string& line, std::vector<bool>& bits) {
+   static const std::regex form(R"(vector\((\d+)\) \[((?:[01] , )*[01])?\])");
+   std::smatch match;
+   if (!std::regex_match(line, match, form)) return false;
+   bits.clear();
+   const std::string items = match[2];
+   for (char c : items) {
+      if (c == '0' || c == '1') bits.push_back(c == '1');
+   }
+   return bits.size() == std::stoul(match[1]);
+}
+
+// Loads the instance into the test's own model, to recompute what the program printed.
+void loadModel(const std::string& instance) {
+   lexmill::Scanner scanner(instance);
+   testsupport::CoutCapture quiet;
+   KP_plume::pKP.load(scanner);
+}
+
+class CheckStagesTest : public ::testing::TestWithParam<const char*> {};
+
+TEST_P(CheckStagesTest, RandomSolutionAndItsEvaluation) {
+   const std::string instance = readFile(fs::path(KP_FIXTURES) / GetParam());
+   loadModel(instance);
+   const RunResult run = runOn(instance);
+   ASSERT_EQ(run.status, 0) << run.err;
+   const std::vector<std::string> out = testsupport::lines(run.out);
+   ASSERT_GE(out.size(), 9u);
+   EXPECT_EQ(out[5], "======== Testa Construtivo Aleat\xc3\xb3rio ========");
+   std::vector<bool> bits;
+   ASSERT_TRUE(parseBits(out[6], bits)) << out[6];
+   EXPECT_EQ(bits.size(), std::size_t(KP_plume::pKP.n));
+   EXPECT_EQ(out[7], "======== Testa Avaliador ========");
+   EXPECT_EQ(out[8], KP_plume::fevaluate(bits).toString());
+}
+
+INSTANTIATE_TEST_SUITE_P(Driver, CheckStagesTest,
+                         ::testing::Values("small3.txt", "f8_l-d_kp_23_10000.txt", "zero.txt"),
+                         [](const auto& info) {
+                            std::string name = info.param;
+                            return std::regex_replace(name, std::regex("[^A-Za-z0-9]"), "_");
+                         });
 
 }  // namespace
