@@ -1,5 +1,5 @@
 // The knapsack driver: loads "exemplo-mochila2.txt" from the working directory, checks the
-// components on one random solution and reports it.
+// components on one random solution, anneals for at most ten seconds and reports the best.
 #include <cstdlib>
 #include <ctime>
 #include <iostream>
@@ -8,6 +8,12 @@
 #include <vector>
 
 #include "KP-plume.hpp"
+#include "Kestrel/Evaluation.hpp"
+#include "Kestrel/Heuristics/SA/BasicSimulatedAnnealing.hpp"
+#include "Kestrel/InitialSearch.hpp"
+#include "Kestrel/RandGen.hpp"
+#include "Kestrel/SearchStatus.hpp"
+#include "Kestrel/StopCriteria.hpp"
 #include "Kestrel/Util/printable.hpp"
 
 using namespace KP_plume;
@@ -32,6 +38,38 @@ int main() {
       std::cout << "======== Testa Avaliador ========" << std::endl;
       ESolutionKP esol(sol, avaliador.evaluate(sol));
       esol.second.print();
+
+      std::cout << "======== Executa Simulated Annealing ========" << std::endl;
+      kestrel::RandGen rg;
+      kestrel::BasicInitialSearch<ESolutionKP, kestrel::Evaluation<double>, ESolutionKP> initRand(
+          construtivoAleatorio, avaliador);
+      kestrel::BasicSimulatedAnnealing<ESolutionKP, kestrel::Evaluation<double>> sa(
+          avaliador, initRand, nsFlip, 0.98, 100, 99999, rg);
+      kestrel::SearchStatus status = kestrel::SearchStatus::NO_REPORT;
+      if (pKP.n == 0) {
+         // The flip neighbourhood has no move without items: the annealing could only warn
+         // until its time ran out. The empty selection is the only solution; report it now.
+         std::cerr << "note: " << instanceFile
+                   << ": the instance has no items; the annealing is skipped and the empty "
+                      "selection is reported"
+                   << std::endl;
+         sa.best = initRand.initialSearch(kestrel::StopCriteria<kestrel::Evaluation<double>>(10.0))
+                       .first;
+      } else {
+         status = sa.search(kestrel::StopCriteria<kestrel::Evaluation<double>>(10.0));
+      }
+      (void)status;
+      if (!sa.best) {
+         std::cerr << "error: the annealing ended without a solution" << std::endl;
+         return 1;
+      }
+
+      ESolutionKP melhor = *sa.best;
+      std::cout << "======== Imprime melhor solução do SA ========" << std::endl;
+      std::cout << melhor.first << std::endl;
+      melhor.second.print();
+
+      std::cout << "======== Fim da Execução ========" << std::endl;
    } catch (const InstanceError& e) {
       std::cout.flush();
       std::cerr << "error: " << instanceFile << ": " << e.what() << std::endl;

@@ -11,6 +11,13 @@
 #include "Kestrel/Component.hpp"
 #include "Kestrel/Direction.hpp"
 #include "Kestrel/Evaluation.hpp"
+#include "Kestrel/GlobalSearch.hpp"
+#include "Kestrel/Heuristics/SA/BasicSimulatedAnnealing.hpp"
+#include "Kestrel/InitialSearch.hpp"
+#include "Kestrel/RandGen.hpp"
+#include "Kestrel/SingleObjSearch.hpp"
+#include "Kestrel/StopCriteria.hpp"
+#include "Kestrel/Timer.hpp"
 #include "Plumage/FConstructive.hpp"
 #include "Plumage/FEvaluator.hpp"
 #include "Plumage/FMove.hpp"
@@ -30,6 +37,7 @@ struct IdentityCase {
    std::string text;                   // toString()
    std::vector<std::string> accepted;  // every string compatible() accepts
    std::optional<std::string> printed = std::nullopt;  // print()'s line when not the text
+   std::optional<std::string> logged = std::nullopt;   // log() when not the identity
 };
 
 void PrintTo(const IdentityCase& c, std::ostream* os) { *os << c.name; }
@@ -72,6 +80,30 @@ std::optional<Bits> noSolution(double) { return std::nullopt; }
 int same(const int& k, Pair&) { return k; }
 kestrel::uptr<kestrel::Move<Pair>> noMove(const Pair&) { return nullptr; }
 
+using Stop = kestrel::StopCriteria<Ev>;
+
+struct PlainGlobalSearch : kestrel::GlobalSearch<Pair> {
+   kestrel::SearchStatus search(const Stop&) override { return kestrel::SearchStatus::NO_REPORT; }
+};
+struct PlainSingleObjSearch : kestrel::SingleObjSearch<Pair> {
+   kestrel::SearchStatus search(const Stop&) override { return kestrel::SearchStatus::NO_REPORT; }
+};
+
+// Collaborators of the searches in the table; they outlive every object made from them.
+struct SearchParts {
+   FixedConstructive constructive{std::nullopt};
+   CountingEvaluator evaluator;
+   kestrel::BasicInitialSearch<Pair> init{constructive, evaluator};
+   ScriptedNS ns{nullptr};
+   kestrel::RandGen rg{1};
+};
+SearchParts& parts() {
+   static SearchParts p;
+   return p;
+}
+
+const std::string heuristicLog = "Empty heuristic log.";
+
 std::vector<IdentityCase> identityCases() {
    return {
        {"Component", [] { return std::make_unique<Component>(); }, "Kestrel", "Kestrel",
@@ -100,6 +132,32 @@ std::vector<IdentityCase> identityCases() {
         "Kestrel:FMove", "Kestrel:FMove", {"Kestrel:FMove", "Kestrel"}, "7"},
        {"FNS", [] { return std::make_unique<kestrel::FNS<Pair>>(noMove); }, "Kestrel:FNS",
         "Kestrel:FNS", {"Kestrel:NS", "Kestrel:FNS", "Kestrel"}},
+       {"Timer", [] { return std::make_unique<kestrel::Timer>(false); }, "Kestrel:Timer",
+        "Kestrel:Timer", {"Kestrel:Timer", "Kestrel"}},
+       {"RandGen", [] { return std::make_unique<kestrel::RandGen>(3u); }, "Kestrel:RandGen",
+        "Kestrel:RandGen", {"Kestrel:RandGen", "Kestrel"}},
+       {"StopCriteria", [] { return std::make_unique<Stop>(10.0); }, "StopCriteria",
+        "StopCriteria", {"StopCriteria", "Kestrel"}},
+       {"BasicInitialSearch",
+        [] {
+           return std::make_unique<kestrel::BasicInitialSearch<Pair>>(parts().constructive,
+                                                                      parts().evaluator);
+        },
+        "Kestrel:InitialSearch", "Kestrel:InitialSearch", {"Kestrel:InitialSearch", "Kestrel"}},
+       {"GlobalSearch", [] { return std::make_unique<PlainGlobalSearch>(); },
+        "KestrelGlobalSearch:", "KestrelGlobalSearch:", {"KestrelGlobalSearch:", "Kestrel"},
+        std::nullopt, heuristicLog},
+       {"SingleObjSearch", [] { return std::make_unique<PlainSingleObjSearch>(); },
+        "Kestrel:SingleObjSearch", "Kestrel:SingleObjSearch",
+        {"Kestrel:SingleObjSearch", "Kestrel"}, std::nullopt, heuristicLog},
+       {"BasicSimulatedAnnealing",
+        [] {
+           return std::make_unique<kestrel::BasicSimulatedAnnealing<Pair>>(
+               parts().evaluator, parts().init, parts().ns, 0.98, 100, 99999, parts().rg);
+        },
+        "Kestrel:SingleObjSearch:SA:BasicSA", "Kestrel:SingleObjSearch:SA:BasicSA",
+        {"Kestrel:SingleObjSearch", "Kestrel:SingleObjSearch:SA:BasicSA", "Kestrel"},
+        std::nullopt, heuristicLog},
    };
 }
 
@@ -110,7 +168,7 @@ TEST_P(IdentityTest, IdTextLogAndCompatibility) {
    const std::unique_ptr<Component> object = c.make();
    EXPECT_EQ(object->id(), c.id);
    EXPECT_EQ(object->toString(), c.text);
-   EXPECT_EQ(object->log(), c.id);  // log() gives the identity, not the text
+   EXPECT_EQ(object->log(), c.logged.value_or(c.id));  // as a rule the identity, not the text
    for (const std::string& probe : probes) {
       const bool expected =
           std::find(c.accepted.begin(), c.accepted.end(), probe) != c.accepted.end();

@@ -5,7 +5,9 @@
 #include <unistd.h>
 
 #include <filesystem>
+#include <limits>
 #include <regex>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -231,5 +233,85 @@ INSTANTIATE_TEST_SUITE_P(Driver, CheckStagesTest,
                             std::string name = info.param;
                             return std::regex_replace(name, std::regex("[^A-Za-z0-9]"), "_");
                          });
+
+double floorTemperature() {
+   double T = 99999;
+   while (!(T <= 0.000001)) T = T * 0.98;
+   return T;
+}
+
+std::string defaultFormat(double value) {
+   std::ostringstream out;
+   out << value;
+   return out.str();
+}
+
+class FullRunTest : public ::testing::TestWithParam<const char*> {};
+
+TEST_P(FullRunTest, AnnealsAndReportsTheBestPair) {
+   const fs::path source = GetParam() == instanceName ? fs::path(KP_DATA) / instanceName
+                                                      : fs::path(KP_FIXTURES) / GetParam();
+   const std::string instance = readFile(source);
+   loadModel(instance);
+   const RunResult run = runOn(instance);
+   ASSERT_TRUE(run.exited);
+   ASSERT_EQ(run.status, 0) << run.err;
+   EXPECT_EQ(run.err, "");
+   const std::vector<std::string> out = testsupport::lines(run.out);
+   ASSERT_GE(out.size(), 16u);
+   EXPECT_EQ(out[9], "======== Executa Simulated Annealing ========");
+   EXPECT_EQ(out[10], "SA search(10)");
+
+   std::size_t i = 11;
+   double previous = -std::numeric_limits<double>::infinity();
+   const std::regex bestLine(R"(Best fo: (\S+) Found on Iter = (\d+) and T = (\S+))");
+   for (std::smatch m; i < out.size() && std::regex_match(out[i], m, bestLine); ++i) {
+      const double value = std::stod(m[1]);
+      EXPECT_GT(value, previous) << out[i];
+      EXPECT_LT(std::stoi(m[2]), 100);
+      previous = value;
+   }
+   ASSERT_EQ(out.size(), i + 5) << "unexpected lines after the improvements";
+   EXPECT_EQ(out[i], "T=" + defaultFormat(floorTemperature()));
+   EXPECT_EQ(out[i + 1], "======== Imprime melhor solu\xc3\xa7\xc3\xa3o do SA ========");
+   std::vector<bool> bits;
+   ASSERT_TRUE(parseBits(out[i + 2], bits)) << out[i + 2];
+   EXPECT_EQ(bits.size(), std::size_t(KP_plume::pKP.n));
+   const kestrel::Evaluation<double> reported = KP_plume::fevaluate(bits);
+   EXPECT_EQ(out[i + 3], reported.toString());
+   EXPECT_GE(reported.evaluation(), previous);
+   EXPECT_EQ(out[i + 4], "======== Fim da Execu\xc3\xa7\xc3\xa3o ========");
+   EXPECT_EQ(run.out.back(), '\n');
+}
+
+INSTANTIATE_TEST_SUITE_P(Driver, FullRunTest,
+                         ::testing::Values("small3.txt", "f8_l-d_kp_23_10000.txt",
+                                           "exemplo-mochila2.txt"),
+                         [](const auto& info) {
+                            std::string name = info.param;
+                            return std::regex_replace(name, std::regex("[^A-Za-z0-9]"), "_");
+                         });
+
+TEST(Driver, InstanceWithoutItemsEndsPromptlyWithTheEmptySelection) {
+   TempDir dir;
+   dir.write(instanceName, "0 10");
+   const RunResult run = runProgram(KP_PROGRAM, dir.path(), {}, 5);  // far below the 10 s limit
+   ASSERT_TRUE(run.exited) << "killed by signal " << run.status;
+   EXPECT_EQ(run.status, 0);
+   EXPECT_EQ(run.out, loadBanner +
+                          "n=0 Q=10\n\n\nn\xc3\xbamero de elementos na mochila:0\n"
+                          "======== Testa Construtivo Aleat\xc3\xb3rio ========\n"
+                          "vector(0) []\n"
+                          "======== Testa Avaliador ========\n"
+                          "Evaluation function value = 0.000000   \n"
+                          "======== Executa Simulated Annealing ========\n"
+                          "======== Imprime melhor solu\xc3\xa7\xc3\xa3o do SA ========\n"
+                          "vector(0) []\n"
+                          "Evaluation function value = 0.000000   \n"
+                          "======== Fim da Execu\xc3\xa7\xc3\xa3o ========\n");
+   EXPECT_EQ(run.err, "note: " + instanceName +
+                          ": the instance has no items; the annealing is skipped and the empty "
+                          "selection is reported\n");
+}
 
 }  // namespace

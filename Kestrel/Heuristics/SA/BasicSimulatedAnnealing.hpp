@@ -1,0 +1,148 @@
+// BasicSimulatedAnnealing: random moves from one or more neighbourhoods, Metropolis
+// acceptance, geometric cooling after every SAmax counted iterations, and a time limit.
+#pragma once
+
+#include <cmath>
+#include <iostream>
+#include <string>
+#include <vector>
+
+#include "Kestrel/Component.hpp"
+#include "Kestrel/GeneralEvaluator.hpp"
+#include "Kestrel/InitialSearch.hpp"
+#include "Kestrel/Move.hpp"
+#include "Kestrel/NS.hpp"
+#include "Kestrel/RandGen.hpp"
+#include "Kestrel/SearchStatus.hpp"
+#include "Kestrel/SingleObjSearch.hpp"
+#include "Kestrel/StopCriteria.hpp"
+#include "Kestrel/Timer.hpp"
+#include "Kestrel/myconcepts.hpp"
+
+namespace kestrel {
+
+// XES is the solution-evaluation pair (copyable; `second` is XEv with evaluation() and an
+// `outdated` flag), XEv its evaluation. The search holds its collaborators by reference and
+// owns only `best`, its stop rule, its clock and the list of neighbourhood pointers.
+template <class XES, class XEv = typename XES::second_type>
+class BasicSimulatedAnnealing : public SingleObjSearch<XES, XEv> {
+private:
+   GeneralEvaluator<XES, XEv, XES>& evaluator;  // evaluates and compares candidates
+   InitialSearch<XES, XEv, XES>& constructive;  // source of the first pair
+   std::vector<NS<XES, XEv, XES>*> neighbors;   // never empty
+   RandGen& rg;                                 // every random draw of the search
+   double alpha;                                // cooling factor per stage
+   int SAmax;                                   // counted iterations per stage
+   double Ti;                                   // initial temperature
+
+public:
+   // The method's own stop rule: the temperature floor, or its clock at the caller's limit.
+   SpecificMethodStop<XES, XEv, BasicSimulatedAnnealing> specificStopBy =
+       [](const XES& /*best*/, const StopCriteria<XEv>& sosc, BasicSimulatedAnnealing* me) {
+          if (me->getT() <= 0.000001) return true;
+          return me->getTimer().inSecs() >= sosc.timelimit;
+       };
+
+private:
+   double T;    // current temperature
+   Timer tnow;  // restarted by every search
+
+public:
+   BasicSimulatedAnnealing(GeneralEvaluator<XES, XEv, XES>& _evaluator,
+                           InitialSearch<XES, XEv, XES>& _constructive,
+                           NS<XES, XEv, XES>& _neighbors, double _alpha, int _SAmax, double _Ti,
+                           RandGen& _rg)
+       : BasicSimulatedAnnealing(_evaluator, _constructive,
+                                 std::vector<NS<XES, XEv, XES>*>{&_neighbors}, _alpha, _SAmax, _Ti,
+                                 _rg) {}
+
+   // `_neighbors` must hold at least one neighbourhood.
+   BasicSimulatedAnnealing(GeneralEvaluator<XES, XEv, XES>& _evaluator,
+                           InitialSearch<XES, XEv, XES>& _constructive,
+                           std::vector<NS<XES, XEv, XES>*> _neighbors, double _alpha, int _SAmax,
+                           double _Ti, RandGen& _rg)
+       : evaluator(_evaluator),
+         constructive(_constructive),
+         neighbors(std::move(_neighbors)),
+         rg(_rg),
+         alpha(_alpha),
+         SAmax(_SAmax),
+         Ti(_Ti),
+         T(_Ti),
+         tnow(false) {}
+
+   ~BasicSimulatedAnnealing() override {}
+
+   static std::string idComponent() {
+      return identity(SingleObjSearch<XES, XEv>::idComponent(), ":SA:BasicSA");
+   }
+   std::string id() const override { return idComponent(); }
+
+   // The current temperature.
+   double getT() { return T; }
+
+   // The method's clock.
+   Timer& getTimer() { return tnow; }
+
+   // Anneals from `best` (or from the initial search when `best` is empty) until the method's
+   // own rule or `sosc` says stop; the result stays in `best`.
+   SearchStatus search(const StopCriteria<XEv>& sosc) override {
+      op<XES>& star = this->best;
+      const double timelimit = sosc.timelimit;
+      std::cout << "SA search(" << timelimit << ")" << std::endl;
+      tnow = Timer(false);
+
+      if (!star) star = constructive.initialSearch(sosc).first;
+      if (!star) return SearchStatus::NO_SOLUTION;
+
+      XES se = *star;
+      XEv& e = se.second;
+      T = Ti;
+      XEv& eStar = star->second;
+      const op<XEv> opEvStar = eStar;
+
+      // The candidate's storage is reused by every iteration: assigning a solution of the same
+      // size allocates nothing.
+      XES current = se;
+      XEv& eCurrent = current.second;
+
+      while (!specificStopBy(*star, sosc, this) && !sosc.shouldStop(opEvStar)) {
+         int iterT = 0;
+         while (iterT < SAmax && tnow.now() < timelimit) {
+            const unsigned n = rg.rand(static_cast<unsigned>(neighbors.size()));
+            uptr<Move<XES, XEv, XES>> move = neighbors[n]->validRandomMove(se);
+            if (!move) {
+               if (this->warning) {
+                  std::cout << "SA warning: no move in iter=" << iterT << " T=" << T
+                            << "! continue..." << std::endl;
+               }
+               continue;  // not counted: only the clock bounds a run without moves
+            }
+
+            current = se;
+            move->applyUpdate(current);  // the reverse move is dropped at once
+            evaluator.reevaluate(current);
+
+            if (evaluator.betterStrict(eCurrent, e)) {
+               se = current;
+               if (evaluator.betterStrict(e, eStar)) {
+                  *star = se;
+                  std::cout << "Best fo: " << e.evaluation() << " Found on Iter = " << iterT
+                            << " and T = " << T << std::endl;
+               }
+            } else {
+               const double x = rg.rand01();
+               const double delta = std::abs(eCurrent.evaluation() - e.evaluation());
+               if (x < std::exp(-delta / T)) se = current;
+            }
+            ++iterT;
+         }
+         T = T * alpha;
+      }
+
+      std::cout << "T=" << T << std::endl;
+      return SearchStatus::NO_REPORT;
+   }
+};
+
+}  // namespace kestrel
