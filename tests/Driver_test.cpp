@@ -14,6 +14,7 @@
 #include <gtest/gtest.h>
 
 #include "KP-plume.hpp"
+#include "support/DriverSupport.hpp"
 #include "support/TestSupport.hpp"
 
 namespace {
@@ -23,19 +24,8 @@ using testsupport::readFile;
 using testsupport::RunResult;
 using testsupport::runProgram;
 using testsupport::TempDir;
+using namespace driversupport;
 
-const std::string instanceName = "exemplo-mochila2.txt";
-const std::string loadBanner = "======== Carregando Problema ========\n";
-
-RunResult runOn(const std::string& instance) {
-   TempDir dir;
-   dir.write(instanceName, instance);
-   return runProgram(KP_PROGRAM, dir.path());
-}
-
-bool startsWith(const std::string& text, const std::string& prefix) {
-   return text.compare(0, prefix.size(), prefix) == 0;
-}
 
 struct LoadCase {
    const char* name;
@@ -190,25 +180,6 @@ TEST(Driver, UnreadableInstanceFile) {
    EXPECT_EQ(run.err, "error: " + instanceName + ": cannot be opened for reading\n");
 }
 
-// The bits of a printed solution, "vector(3) [1 , 0 , 1]"; false when the line is malformed.
-bool parseBits(const std::string& line, std::vector<bool>& bits) {
-   static const std::regex form(R"(vector\((\d+)\) \[((?:[01] , )*[01])?\])");
-   std::smatch match;
-   if (!std::regex_match(line, match, form)) return false;
-   bits.clear();
-   const std::string items = match[2];
-   for (char c : items) {
-      if (c == '0' || c == '1') bits.push_back(c == '1');
-   }
-   return bits.size() == std::stoul(match[1]);
-}
-
-// Loads the instance into the test's own model, to recompute what the program printed.
-void loadModel(const std::string& instance) {
-   lexmill::Scanner scanner(instance);
-   testsupport::CoutCapture quiet;
-   KP_plume::pKP.load(scanner);
-}
 
 class CheckStagesTest : public ::testing::TestWithParam<const char*> {};
 

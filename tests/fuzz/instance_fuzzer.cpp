@@ -1,0 +1,77 @@
+// libFuzzer target: arbitrary bytes through the token scanner and the instance loader, then
+// the evaluation of the loaded instance. A crash, a sanitizer report or a failed check is a bug.
+#include <cstddef>
+#include <cstdint>
+#include <cstdlib>
+#include <iostream>
+#include <optional>
+#include <sstream>
+#include <streambuf>
+#include <string>
+#include <vector>
+
+#include "KP-plume.hpp"
+#include "Kestrel/Lexmill/Scanner.hpp"
+
+namespace {
+
+// Swallows the loader's echo.
+class NullBuffer : public std::streambuf {
+protected:
+   int overflow(int c) override { return c; }
+   std::streamsize xsputn(const char*, std::streamsize n) override { return n; }
+};
+
+void check(bool condition, const char* what) {
+   if (!condition) {
+      std::cerr << "check failed: " << what << std::endl;
+      std::abort();
+   }
+}
+
+// The scanner's integer reading must agree with formatted stream extraction.
+void scanTokens(const std::string& text) {
+   lexmill::Scanner scanner(text);
+   for (int i = 0; i < 4096; ++i) {
+      const std::string token = scanner.next();
+      if (token.empty()) break;
+      check(token.find('\0') == std::string::npos, "a token holds no NUL byte");
+      for (char c : token) check(!scanner.inSeparators(c), "a token holds no separator");
+      std::istringstream in(token);
+      int value = 0;
+      const std::optional<int> expected = (in >> value) ? std::optional<int>(value) : std::nullopt;
+      check(lexmill::Scanner::parseInt(token) == expected, "parseInt agrees with the stream");
+   }
+}
+
+void loadAndEvaluate(const std::string& text) {
+   lexmill::Scanner scanner(text);
+   KP_plume::ProblemContext instance;
+   try {
+      instance.load(scanner);
+   } catch (const KP_plume::InstanceError&) {
+      return;
+   }
+   check(instance.n >= 0, "a loaded item count is not negative");
+   check(instance.p.size() == std::size_t(instance.n), "one profit per item");
+   check(instance.w.size() == std::size_t(instance.n), "one weight per item");
+   KP_plume::pKP = instance;
+   const std::vector<bool> all(instance.n, true);
+   const double value = KP_plume::fevaluate(all).evaluation();
+   check(value == value, "the evaluation is a number");
+   const double empty = KP_plume::fevaluate(std::vector<bool>(instance.n, false)).evaluation();
+   const double overload = instance.Q < 0 ? -static_cast<double>(instance.Q) : 0.0;
+   check(empty == -1e6 * overload, "the empty selection is penalised only below capacity 0");
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+   static NullBuffer sink;
+   static std::streambuf* const original = std::cout.rdbuf(&sink);
+   (void)original;
+   const std::string text(reinterpret_cast<const char*>(data), size);
+   scanTokens(text);
+   loadAndEvaluate(text);
+   return 0;
+}
