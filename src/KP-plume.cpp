@@ -20,32 +20,61 @@ kestrel::FEvaluator<ESolutionKP, false> avaliador(fevaluate);
 kestrel::FConstructive<std::vector<bool>> construtivoAleatorio(frandom);
 kestrel::FNS<ESolutionKP> nsFlip(fRandomFlip);
 
-kestrel::Evaluation<double> fevaluate(const std::vector<bool>& s) {
-   const int n = pKP.n;
+namespace {
+
+// Adds up the profits and weights of the items whose bit is set, in the words of 64 bits the
+// bit vector keeps them in: a set bit selects its item through a mask, with no branch.
+void sumSelected(const std::vector<bool>& s, int n, std::int64_t& profit, std::int64_t& weight) {
    const int* p = pKP.p.data();
    const int* w = pKP.w.data();
+   int done = 0;
+#if defined(__GLIBCXX__)
+   // libstdc++ stores the bits from begin() on, 64 to a word, lowest bit first.
+   const auto* words = s.begin()._M_p;
+   static_assert(sizeof(*words) * 8 == 64, "64-bit words");
+   for (; done + 64 <= n; done += 64) {
+      const std::uint64_t word = words[done / 64];
+      std::int64_t wordProfit = 0;
+      std::int64_t wordWeight = 0;
+      for (int j = 0; j < 64; ++j) {
+         const std::int32_t mask = -static_cast<std::int32_t>((word >> j) & 1);
+         wordProfit += mask & p[done + j];
+         wordWeight += mask & w[done + j];
+      }
+      profit += wordProfit;
+      weight += wordWeight;
+   }
+#endif
+   auto bit = s.begin() + done;
+   for (int i = done; i < n; ++i, ++bit) {
+      const std::int32_t mask = -static_cast<std::int32_t>(*bit);
+      profit += mask & p[i];
+      weight += mask & w[i];
+   }
+}
+
+}  // namespace
+
+double knapsackValue(const std::vector<bool>& s) {
    std::int64_t f = 0;
    std::int64_t somaPeso = 0;
-   auto bit = s.begin();
-   // A set bit selects its item by multiplication: no branch per bit.
-   for (int i = 0; i < n; ++i, ++bit) {
-      const std::int64_t packed = *bit;
-      f += packed * p[i];
-      somaPeso += packed * w[i];
-   }
+   sumSelected(s, pKP.n, f, somaPeso);
    if (somaPeso > pKP.Q) {
       constexpr std::int64_t penaltyPerUnit = 1000000;
       constexpr std::int64_t exactExcess =
           std::numeric_limits<std::int64_t>::max() / 2 / penaltyPerUnit;
       const std::int64_t excess = somaPeso - pKP.Q;
       if (excess > exactExcess) {
-         return kestrel::Evaluation<double>(static_cast<double>(f) -
-                                            static_cast<double>(penaltyPerUnit) *
-                                                static_cast<double>(excess));
+         return static_cast<double>(f) -
+                static_cast<double>(penaltyPerUnit) * static_cast<double>(excess);
       }
       f -= penaltyPerUnit * excess;
    }
-   return kestrel::Evaluation<double>(static_cast<double>(f));
+   return static_cast<double>(f);
+}
+
+kestrel::Evaluation<double> fevaluate(const std::vector<bool>& s) {
+   return kestrel::Evaluation<double>(knapsackValue(s));
 }
 
 std::optional<std::vector<bool>> frandom(double /*timelimit*/) {
@@ -107,7 +136,9 @@ public:
       if (!value) {
          std::string name = what;
          if (index >= 0) name += " " + std::to_string(index);
-         throw InstanceError(name + " is not an integer in the int range: " + showToken(token));
+         std::string message = name + " is not an integer in the int range: " + showToken(token);
+         if (token.rfind("\xef\xbb\xbf", 0) == 0) message += " (a UTF-8 byte order mark)";
+         throw InstanceError(message);
       }
       ++read;
       return *value;

@@ -44,6 +44,9 @@ using ESolutionKP = std::pair<std::vector<bool>, kestrel::Evaluation<double>>;
 // Total profit of the packed items minus 1000000 per unit of weight over the capacity, read
 // from the first pKP.n bits of `s` (which must have at least that many). Sums are exact in
 // 64 bits; a penalty too large for them is taken in double.
+double knapsackValue(const std::vector<bool>& s);
+
+// The evaluation of `s`: knapsackValue(s) as the objective, no infeasibility measure.
 kestrel::Evaluation<double> fevaluate(const std::vector<bool>& s);
 
 // A solution of pKP.n bits, bit i set when the i-th draw of rand() is odd; `timelimit` is not

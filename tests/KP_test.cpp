@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <cstdlib>
 #include <memory>
+#include <random>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -75,6 +76,30 @@ TEST(Fevaluate, OnlyTheFirstNBitsCount) {
    setInstance(10, {5, 4, 3}, {2, 3, 4});
    pKP.n = 2;
    EXPECT_EQ(fevaluate({true, true, true, true}).evaluation(), 9.0);
+}
+
+TEST(Fevaluate, AgreesWithAPlainSumAcrossWordBoundaries) {
+   std::mt19937 gen(64);
+   for (int n : {1, 63, 64, 65, 127, 128, 130, 1000}) {
+      std::vector<int> p(n), w(n);
+      for (int i = 0; i < n; ++i) {
+         p[i] = int(gen() % 2001) - 1000;
+         w[i] = int(gen() % 2001) - 1000;
+      }
+      setInstance(int(gen() % 5000), p, w);
+      std::vector<bool> bits(n + 70);
+      for (std::size_t i = 0; i < bits.size(); ++i) bits[i] = gen() & 1;
+      std::int64_t profit = 0, load = 0;
+      for (int i = 0; i < n; ++i) {
+         if (bits[i]) {
+            profit += p[i];
+            load += w[i];
+         }
+      }
+      const std::int64_t expected = load > pKP.Q ? profit - 1000000 * (load - pKP.Q) : profit;
+      EXPECT_EQ(fevaluate(bits).evaluation(), double(expected)) << "n = " << n;
+      EXPECT_EQ(knapsackValue(bits), double(expected)) << "n = " << n;
+   }
 }
 
 TEST(Frandom, BitIsSetExactlyWhenItsDrawIsOdd) {

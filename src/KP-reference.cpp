@@ -1,0 +1,192 @@
+// Instance generation, the greedy value, the Dantzig bound and the exact optimum.
+#include "KP-reference.hpp"
+
+#include <algorithm>
+#include <numeric>
+#include <random>
+
+namespace KP_plume {
+
+std::string familyName(Family family) {
+   switch (family) {
+      case Family::Uncorrelated:
+         return "uncorrelated";
+      case Family::WeaklyCorrelated:
+         return "weakly-correlated";
+      case Family::StronglyCorrelated:
+         return "strongly-correlated";
+      case Family::InverseStronglyCorrelated:
+         return "inverse-strongly-correlated";
+      case Family::SubsetSum:
+         return "subset-sum";
+   }
+   return "";
+}
+
+std::vector<Family> allFamilies() {
+   return {Family::Uncorrelated, Family::WeaklyCorrelated, Family::StronglyCorrelated,
+           Family::InverseStronglyCorrelated, Family::SubsetSum};
+}
+
+std::optional<Family> familyFromName(const std::string& name) {
+   for (Family family : allFamilies()) {
+      if (familyName(family) == name) return family;
+   }
+   return std::nullopt;
+}
+
+ProblemContext generateInstance(Family family, int n, int R, std::uint32_t seed) {
+   std::mt19937 gen(seed);
+   // Drawn by hand from the engine's output, so that every platform gives the same instance.
+   auto draw = [&gen](int lo, int hi) {
+      return lo + static_cast<int>(gen() % static_cast<std::uint32_t>(hi - lo + 1));
+   };
+   ProblemContext instance;
+   instance.n = n;
+   instance.p.resize(n);
+   instance.w.resize(n);
+   const int spread = std::max(1, R / 10);
+   std::int64_t totalWeight = 0;
+   for (int i = 0; i < n; ++i) {
+      int p = 0;
+      int w = 0;
+      switch (family) {
+         case Family::Uncorrelated:
+            w = draw(1, R);
+            p = draw(1, R);
+            break;
+         case Family::WeaklyCorrelated:
+            w = draw(1, R);
+            p = std::max(1, w + draw(-spread, spread));
+            break;
+         case Family::StronglyCorrelated:
+            w = draw(1, R);
+            p = w + spread;
+            break;
+         case Family::InverseStronglyCorrelated:
+            p = draw(1, R);
+            w = p + spread;
+            break;
+         case Family::SubsetSum:
+            w = draw(1, R);
+            p = w;
+            break;
+      }
+      instance.p[i] = p;
+      instance.w[i] = w;
+      totalWeight += w;
+   }
+   instance.Q = static_cast<int>(std::min<std::int64_t>(totalWeight / 2, 2147483647));
+   return instance;
+}
+
+void writeInstance(std::ostream& out, const ProblemContext& instance) {
+   out << instance.n << "\n" << instance.Q << "\n";
+   for (const std::vector<int>* values : {&instance.p, &instance.w}) {
+      for (int i = 0; i < instance.n; ++i) out << (*values)[i] << (i + 1 < instance.n ? ' ' : '\n');
+      if (instance.n == 0) out << "\n";
+   }
+}
+
+std::vector<bool> greedySolution(const ProblemContext& instance) {
+   std::vector<int> order(instance.n);
+   std::iota(order.begin(), order.end(), 0);
+   // a/b > c/d as a*d > c*b, exact in 64 bits for positive weights; weight 0 sorts first.
+   auto better = [&instance](int a, int b) {
+      const std::int64_t pa = instance.p[a], wa = instance.w[a];
+      const std::int64_t pb = instance.p[b], wb = instance.w[b];
+      if ((wa <= 0) != (wb <= 0)) return wa <= 0;
+      if (wa <= 0) return pa > pb;
+      return pa * wb > pb * wa;
+   };
+   std::stable_sort(order.begin(), order.end(), better);
+   std::vector<bool> taken(instance.n, false);
+   std::int64_t load = 0;
+   for (int i : order) {
+      if (instance.p[i] <= 0 && instance.w[i] >= 0) continue;
+      if (load + instance.w[i] <= instance.Q) {
+         taken[i] = true;
+         load += instance.w[i];
+      }
+   }
+   return taken;
+}
+
+std::optional<std::int64_t> feasibleValue(const ProblemContext& instance,
+                                          const std::vector<bool>& solution) {
+   std::int64_t profit = 0;
+   std::int64_t load = 0;
+   for (int i = 0; i < instance.n; ++i) {
+      if (solution[i]) {
+         profit += instance.p[i];
+         load += instance.w[i];
+      }
+   }
+   if (load > instance.Q) return std::nullopt;
+   return profit;
+}
+
+std::optional<double> dantzigBound(const ProblemContext& instance) {
+   if (instance.Q < 0) return std::nullopt;
+   std::vector<int> order;
+   for (int i = 0; i < instance.n; ++i) {
+      if (instance.w[i] <= 0) return std::nullopt;
+      if (instance.p[i] > 0) order.push_back(i);
+   }
+   std::stable_sort(order.begin(), order.end(), [&instance](int a, int b) {
+      return std::int64_t{instance.p[a]} * instance.w[b] > std::int64_t{instance.p[b]} * instance.w[a];
+   });
+   double bound = 0;
+   std::int64_t room = instance.Q;
+   for (int i : order) {
+      if (instance.w[i] <= room) {
+         bound += instance.p[i];
+         room -= instance.w[i];
+      } else {
+         bound += static_cast<double>(instance.p[i]) * static_cast<double>(room) / instance.w[i];
+         break;
+      }
+   }
+   return bound;
+}
+
+std::optional<std::int64_t> exactOptimum(const ProblemContext& instance, std::int64_t maxCapacity) {
+   // An item of negative weight is taken from the start (it frees room); leaving it out again
+   // is then an ordinary item of positive weight and opposite profit.
+   std::int64_t capacity = instance.Q;
+   std::int64_t base = 0;
+   std::vector<std::pair<std::int64_t, std::int64_t>> items;  // (weight, profit), weight >= 0
+   for (int i = 0; i < instance.n; ++i) {
+      std::int64_t w = instance.w[i];
+      std::int64_t p = instance.p[i];
+      if (w < 0) {
+         capacity -= w;
+         base += p;
+         w = -w;
+         p = -p;
+      }
+      if (p > 0) items.emplace_back(w, p);
+   }
+   if (capacity < 0) return std::nullopt;
+   // Items of weight 0 always pay; the rest go through the table.
+   std::int64_t free = 0;
+   std::vector<std::pair<std::int64_t, std::int64_t>> weighted;
+   for (const auto& [w, p] : items) {
+      if (w == 0) {
+         free += p;
+      } else if (w <= capacity) {
+         weighted.emplace_back(w, p);
+      }
+   }
+   std::int64_t total = 0;
+   for (const auto& item : weighted) total += item.first;
+   capacity = std::min(capacity, total);  // room beyond every weight together is never used
+   if (capacity + 1 > maxCapacity) return std::nullopt;
+   std::vector<std::int64_t> best(static_cast<std::size_t>(capacity) + 1, 0);
+   for (const auto& [w, p] : weighted) {
+      for (std::int64_t c = capacity; c >= w; --c) best[c] = std::max(best[c], best[c - w] + p);
+   }
+   return base + free + best[capacity];
+}
+
+}  // namespace KP_plume

@@ -1,0 +1,173 @@
+// Tests of the reference tools: the exact optimum against the published optima and a brute
+// force, the greedy value and the Dantzig bound around it, and the seeded generator.
+#include <cstdint>
+#include <fstream>
+#include <random>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "KP-reference.hpp"
+#include "support/TestSupport.hpp"
+
+namespace {
+
+using namespace KP_plume;
+
+ProblemContext loadFile(const std::string& path) {
+   lexmill::Scanner scanner{lexmill::File(path)};
+   testsupport::CoutCapture quiet;
+   ProblemContext instance;
+   instance.load(scanner);
+   return instance;
+}
+
+struct Optimum {
+   std::string name;
+   std::int64_t value;
+};
+
+std::vector<Optimum> publishedOptima() {
+   std::ifstream in(std::string(KP_DATA) + "/instances/optima.tsv");
+   std::vector<Optimum> rows;
+   for (std::string line; std::getline(in, line);) {
+      if (line.empty() || line[0] == '#') continue;
+      std::istringstream fields(line);
+      Optimum row;
+      int n = 0;
+      int capacity = 0;
+      fields >> row.name >> n >> capacity >> row.value;
+      rows.push_back(row);
+   }
+   return rows;
+}
+
+TEST(Reference, ExactOptimumMatchesEveryPublishedOptimum) {
+   const std::vector<Optimum> rows = publishedOptima();
+   ASSERT_EQ(rows.size(), 30u);
+   for (const Optimum& row : rows) {
+      const ProblemContext instance = loadFile(std::string(KP_DATA) + "/instances/" + row.name + ".txt");
+      EXPECT_EQ(exactOptimum(instance), row.value) << row.name;
+      const std::vector<bool> greedy = greedySolution(instance);
+      const std::optional<std::int64_t> greedyValue = feasibleValue(instance, greedy);
+      ASSERT_TRUE(greedyValue.has_value()) << row.name;
+      EXPECT_LE(*greedyValue, row.value) << row.name;
+      const std::optional<double> bound = dantzigBound(instance);
+      ASSERT_TRUE(bound.has_value());
+      EXPECT_GE(*bound, double(row.value)) << row.name;
+   }
+}
+
+std::int64_t bruteForce(const ProblemContext& instance, bool& anyFits) {
+   std::int64_t best = 0;
+   anyFits = false;
+   for (std::uint32_t mask = 0; mask < (1u << instance.n); ++mask) {
+      std::vector<bool> pick(instance.n);
+      for (int i = 0; i < instance.n; ++i) pick[i] = (mask >> i) & 1;
+      if (const auto value = feasibleValue(instance, pick)) {
+         best = anyFits ? std::max(best, *value) : *value;
+         anyFits = true;
+      }
+   }
+   return best;
+}
+
+TEST(Reference, ExactOptimumAgreesWithBruteForceForAnySigns) {
+   std::mt19937 gen(77);
+   for (int round = 0; round < 300; ++round) {
+      ProblemContext instance;
+      instance.n = 1 + int(gen() % 10);
+      instance.Q = int(gen() % 41) - 10;
+      for (int i = 0; i < instance.n; ++i) {
+         instance.p.push_back(int(gen() % 31) - 10);
+         instance.w.push_back(int(gen() % 31) - 8);
+      }
+      bool anyFits = false;
+      const std::int64_t expected = bruteForce(instance, anyFits);
+      const std::optional<std::int64_t> exact = exactOptimum(instance);
+      if (anyFits) {
+         EXPECT_EQ(exact, expected) << "round " << round;
+      } else {
+         EXPECT_FALSE(exact.has_value()) << "round " << round;
+      }
+      if (const auto value = feasibleValue(instance, greedySolution(instance))) {
+         EXPECT_LE(*value, expected);
+      }
+   }
+}
+
+TEST(Reference, ExactOptimumRefusesATableBeyondTheBound) {
+   ProblemContext instance;
+   instance.n = 2;
+   instance.Q = 1000;
+   instance.p = {5, 6};
+   instance.w = {600, 700};
+   EXPECT_EQ(exactOptimum(instance), 6);
+   EXPECT_FALSE(exactOptimum(instance, 500).has_value());
+}
+
+TEST(Reference, DantzigBoundTakesTheBreakItemInPart) {
+   ProblemContext instance;
+   instance.n = 3;
+   instance.Q = 5;
+   instance.p = {6, 10, 12};
+   instance.w = {1, 2, 3};
+   EXPECT_DOUBLE_EQ(*dantzigBound(instance), 6 + 10 + 12.0 * 2 / 3);
+   instance.w[0] = 0;
+   EXPECT_FALSE(dantzigBound(instance).has_value());
+}
+
+TEST(Generator, SameSeedSameInstanceAndFamiliesKeepTheirShape) {
+   for (Family family : allFamilies()) {
+      const ProblemContext a = generateInstance(family, 200, 1000, 5);
+      const ProblemContext b = generateInstance(family, 200, 1000, 5);
+      const ProblemContext c = generateInstance(family, 200, 1000, 6);
+      EXPECT_EQ(a.p, b.p);
+      EXPECT_EQ(a.w, b.w);
+      EXPECT_NE(a.w, c.w);
+      EXPECT_EQ(familyFromName(familyName(family)), family);
+      std::int64_t total = 0;
+      for (int i = 0; i < a.n; ++i) {
+         total += a.w[i];
+         EXPECT_GE(a.p[i], 1);
+         EXPECT_GE(a.w[i], 1);
+         switch (family) {
+            case Family::WeaklyCorrelated:
+               EXPECT_LE(std::abs(a.p[i] - a.w[i]), 100);
+               break;
+            case Family::StronglyCorrelated:
+               EXPECT_EQ(a.p[i], a.w[i] + 100);
+               break;
+            case Family::InverseStronglyCorrelated:
+               EXPECT_EQ(a.w[i], a.p[i] + 100);
+               break;
+            case Family::SubsetSum:
+               EXPECT_EQ(a.p[i], a.w[i]);
+               break;
+            case Family::Uncorrelated:
+               EXPECT_LE(a.p[i], 1000);
+               break;
+         }
+      }
+      EXPECT_EQ(a.Q, total / 2);
+   }
+   EXPECT_FALSE(familyFromName("correlated").has_value());
+}
+
+TEST(Generator, WrittenInstanceLoadsBack) {
+   const ProblemContext generated = generateInstance(Family::WeaklyCorrelated, 50, 100, 3);
+   std::ostringstream text;
+   writeInstance(text, generated);
+   lexmill::Scanner scanner(text.str());
+   testsupport::CoutCapture quiet;
+   ProblemContext loaded;
+   loaded.load(scanner);
+   EXPECT_EQ(loaded.n, 50);
+   EXPECT_EQ(loaded.Q, generated.Q);
+   EXPECT_EQ(loaded.p, generated.p);
+   EXPECT_EQ(loaded.w, generated.w);
+}
+
+}  // namespace
