@@ -2,12 +2,19 @@
 // for the output the measured code writes.
 #pragma once
 
+#include <climits>
 #include <cstdint>
+#include <cstdlib>
 #include <iostream>
 #include <streambuf>
+#include <vector>
 
 #include "KP-plume.hpp"
 #include "KP-reference.hpp"
+#include "Kestrel/Heuristics/SA/BasicSimulatedAnnealing.hpp"
+#include "Kestrel/InitialSearch.hpp"
+#include "Kestrel/RandGen.hpp"
+#include "Kestrel/StopCriteria.hpp"
 
 namespace benchsupport {
 
@@ -34,6 +41,30 @@ private:
 // Makes a generated uncorrelated instance of n items the global instance.
 inline void installInstance(int n, unsigned seed = 1) {
    KP_plume::pKP = KP_plume::generateInstance(KP_plume::Family::Uncorrelated, n, 1000, seed);
+}
+
+// The best pair of one annealing run.
+struct Outcome {
+   std::vector<bool> best;
+   double value = 0;
+};
+
+// The driver's annealing (alpha 0.98, 100 iterations per stage, initial temperature 99999,
+// 10 s) on the global instance, both random sources seeded with `seed`, ended after `stages`
+// temperature stages at the latest.
+inline Outcome driverAnnealing(unsigned seed, int stages = INT_MAX) {
+   using namespace KP_plume;
+   using Ev = kestrel::Evaluation<double>;
+   using SA = kestrel::BasicSimulatedAnnealing<ESolutionKP, Ev>;
+   srand(seed);
+   kestrel::RandGen rg(seed);
+   kestrel::BasicInitialSearch<ESolutionKP, Ev, ESolutionKP> init(construtivoAleatorio, avaliador);
+   SA sa(avaliador, init, nsFlip, 0.98, 100, 99999, rg);
+   sa.specificStopBy = [rule = sa.specificStopBy, left = stages](
+                           const ESolutionKP& best, const kestrel::StopCriteria<Ev>& stop,
+                           SA* me) mutable { return left-- <= 0 || rule(best, stop, me); };
+   sa.search(kestrel::StopCriteria<Ev>(10.0));
+   return {sa.best->first, sa.best->second.evaluation()};
 }
 
 // The profits and weights of the selected items of the global instance, the bits packed 64 to

@@ -13,36 +13,16 @@
 
 #include "BenchSupport.hpp"
 #include "KP-plume.hpp"
-#include "Kestrel/Heuristics/SA/BasicSimulatedAnnealing.hpp"
-#include "Kestrel/InitialSearch.hpp"
 #include "Kestrel/RandGen.hpp"
-#include "Kestrel/StopCriteria.hpp"
 
 namespace {
 
 using namespace KP_plume;
-using Ev = kestrel::Evaluation<double>;
-using Stop = kestrel::StopCriteria<Ev>;
-using SA = kestrel::BasicSimulatedAnnealing<ESolutionKP, Ev>;
 
-struct Outcome {
-   std::vector<bool> best;
-   double value = 0;
-};
+using benchsupport::Outcome;
 
 // The annealing of the framework, ended after `stages` temperature stages at the latest.
-Outcome frameworkAnneal(unsigned seed, int stages) {
-   srand(seed);
-   kestrel::RandGen rg(seed);
-   kestrel::BasicInitialSearch<ESolutionKP, Ev, ESolutionKP> init(construtivoAleatorio, avaliador);
-   SA sa(avaliador, init, nsFlip, 0.98, 100, 99999, rg);
-   sa.specificStopBy = [rule = sa.specificStopBy, left = stages](
-                           const ESolutionKP& best, const Stop& stop, SA* me) mutable {
-      return left-- <= 0 || rule(best, stop, me);
-   };
-   sa.search(Stop(10.0));
-   return {sa.best->first, sa.best->second.evaluation()};
-}
+Outcome frameworkAnneal(unsigned seed, int stages) { return benchsupport::driverAnnealing(seed, stages); }
 
 double secondsSince(const timeval& start) {
    timeval now;

@@ -1,6 +1,7 @@
 // The knapsack model: loading and echo of an instance, the problem functions and the globals.
 #include "KP-plume.hpp"
 
+#include <charconv>
 #include <cstdint>
 #include <cstdlib>
 #include <filesystem>
@@ -115,6 +116,43 @@ std::string showToken(const std::string& token) {
    return out.str();
 }
 
+// One echoed line of the loader, "p[0]=5 p[1]=4 ": formatted into a buffer that goes to standard
+// output in large pieces, and in any case before an error is reported, so the output is the
+// same as writing each item at once, without the stream's cost per item.
+class EchoLine {
+public:
+   EchoLine() = default;
+   EchoLine(const EchoLine&) = delete;
+   EchoLine& operator=(const EchoLine&) = delete;
+   ~EchoLine() { writePending(); }
+
+   // Appends `label`[`index`]=`value` and a space.
+   void add(char label, int index, int value) {
+      char digits[16];
+      text += label;
+      text += '[';
+      text.append(digits, std::to_chars(digits, digits + sizeof digits, index).ptr);
+      text += "]=";
+      text.append(digits, std::to_chars(digits, digits + sizeof digits, value).ptr);
+      text += ' ';
+      if (text.size() >= 65536) writePending();
+   }
+
+   // Ends the line: a line feed and a flush.
+   void end() {
+      writePending();
+      std::cout << std::endl;
+   }
+
+private:
+   void writePending() {
+      std::cout.write(text.data(), static_cast<std::streamsize>(text.size()));
+      text.clear();
+   }
+
+   std::string text;
+};
+
 // Reads the instance's integers one token each, counting them for the error messages.
 class InstanceReader {
 public:
@@ -170,16 +208,20 @@ void ProblemContext::load(lexmill::Scanner& scanner) {
    p = std::vector<int>(n, 0);
    w = std::vector<int>(n, 0);
    std::cout << "n=" << n << " Q=" << Q << std::endl;
-   for (int i = 0; i < n; ++i) {
-      p[i] = reader.next("profit", i, needed);
-      std::cout << "p[" << i << "]=" << p[i] << " ";
+   {
+      EchoLine echo;
+      for (int i = 0; i < n; ++i) {
+         p[i] = reader.next("profit", i, needed);
+         echo.add('p', i, p[i]);
+      }
+      echo.end();
    }
-   std::cout << std::endl;
+   EchoLine echo;
    for (int i = 0; i < n; ++i) {
       w[i] = reader.next("weight", i, needed);
-      std::cout << "w[" << i << "]=" << w[i] << " ";
+      echo.add('w', i, w[i]);
    }
-   std::cout << std::endl;
+   echo.end();
 }
 
 lexmill::Scanner openInstance(const std::string& name) {

@@ -107,16 +107,42 @@ public:
    bool inSeparators(char c) const { return sep.find(c) != std::string::npos; }
 
    // Whether a further character can be read: not at the end, no stream error, no NUL next.
+   // Looks ahead as peek() does, straight on the stream buffer: the scanner reads every byte
+   // of the file this way, and the stream's own per-call checks cost more than the read.
    bool hasNextChar() const {
-      if (input->eof()) return false;
-      const int next = input->peek();
-      if (input->fail() || input->bad()) return false;
+      if (input->eof() || !input->good()) return false;
+      int next = 0;
+      try {
+         next = input->rdbuf()->sgetc();
+      } catch (...) {
+         input->setstate(std::ios::badbit);  // a read error, as the stream itself records it
+         return false;
+      }
+      if (next == std::char_traits<char>::eof()) {
+         input->setstate(std::ios::eofbit);
+         return false;
+      }
       return next > 0;
    }
 
    // Reads one character; false at the end of the input or on a NUL byte (`c` unchanged).
+   // Consumes as get() does, straight on the stream buffer.
    bool getChar(std::istream& in, char& c) const {
-      const int value = in.get();
+      if (!in.good()) {
+         in.setstate(std::ios::failbit);
+         return false;
+      }
+      int value = 0;
+      try {
+         value = in.rdbuf()->sbumpc();
+      } catch (...) {
+         in.setstate(std::ios::badbit);
+         return false;
+      }
+      if (value == std::char_traits<char>::eof()) {
+         in.setstate(std::ios::eofbit | std::ios::failbit);
+         return false;
+      }
       if (value <= 0) return false;
       c = static_cast<char>(value);
       return true;
