@@ -121,13 +121,15 @@ std::string showToken(const std::string& token) {
 // same as writing each item at once, without the stream's cost per item.
 class EchoLine {
 public:
-   EchoLine() = default;
+   // A line that is only collected and written when `enabled`.
+   explicit EchoLine(bool enabled) : enabled(enabled) {}
    EchoLine(const EchoLine&) = delete;
    EchoLine& operator=(const EchoLine&) = delete;
    ~EchoLine() { writePending(); }
 
    // Appends `label`[`index`]=`value` and a space.
    void add(char label, int index, int value) {
+      if (!enabled) return;
       char digits[16];
       text += label;
       text += '[';
@@ -140,16 +142,19 @@ public:
 
    // Ends the line: a line feed and a flush.
    void end() {
+      if (!enabled) return;
       writePending();
       std::cout << std::endl;
    }
 
 private:
    void writePending() {
+      if (text.empty()) return;
       std::cout.write(text.data(), static_cast<std::streamsize>(text.size()));
       text.clear();
    }
 
+   bool enabled;
    std::string text;
 };
 
@@ -190,6 +195,14 @@ private:
 }  // namespace
 
 void ProblemContext::load(lexmill::Scanner& scanner) {
+   readInstance(scanner, InstanceLayout::Plain, true);
+}
+
+void ProblemContext::read(lexmill::Scanner& scanner, InstanceLayout layout) {
+   readInstance(scanner, layout, false);
+}
+
+void ProblemContext::readInstance(lexmill::Scanner& scanner, InstanceLayout layout, bool echo) {
    InstanceReader reader(scanner);
    const int items = reader.next("the item count", -1, 2);
    if (items < 0) throw InstanceError("the item count is negative: " + std::to_string(items));
@@ -207,21 +220,28 @@ void ProblemContext::load(lexmill::Scanner& scanner) {
    Q = capacity;
    p = std::vector<int>(n, 0);
    w = std::vector<int>(n, 0);
-   std::cout << "n=" << n << " Q=" << Q << std::endl;
-   {
-      EchoLine echo;
+   if (layout == InstanceLayout::Pairs) {
       for (int i = 0; i < n; ++i) {
          p[i] = reader.next("profit", i, needed);
-         echo.add('p', i, p[i]);
+         w[i] = reader.next("weight", i, needed);
       }
-      echo.end();
+      return;
    }
-   EchoLine echo;
+   if (echo) std::cout << "n=" << n << " Q=" << Q << std::endl;
+   {
+      EchoLine line(echo);
+      for (int i = 0; i < n; ++i) {
+         p[i] = reader.next("profit", i, needed);
+         line.add('p', i, p[i]);
+      }
+      line.end();
+   }
+   EchoLine line(echo);
    for (int i = 0; i < n; ++i) {
       w[i] = reader.next("weight", i, needed);
-      echo.add('w', i, w[i]);
+      line.add('w', i, w[i]);
    }
-   echo.end();
+   line.end();
 }
 
 lexmill::Scanner openInstance(const std::string& name) {

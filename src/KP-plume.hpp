@@ -24,6 +24,12 @@ public:
    using std::runtime_error::runtime_error;
 };
 
+// How an instance file lays its integers out after n and Q.
+enum class InstanceLayout {
+   Plain,  // the n profits, then the n weights (the program's own format)
+   Pairs,  // a profit and a weight per item, item after item (the public benchmark sets)
+};
+
 // One knapsack instance: n items with profits p and weights w, and the capacity Q.
 class ProblemContext {
 public:
@@ -36,6 +42,12 @@ public:
    // Integers after the 2 + 2n-th are never read. A malformed text throws InstanceError; the
    // echo written up to that point stays as it is.
    void load(lexmill::Scanner& scanner);
+
+   // Reads an instance in `layout` as load() does, without the echo.
+   void read(lexmill::Scanner& scanner, InstanceLayout layout);
+
+private:
+   void readInstance(lexmill::Scanner& scanner, InstanceLayout layout, bool echo);
 };
 
 // A solution (bit i set: item i is packed) with its evaluation.

@@ -112,6 +112,8 @@ std::vector<bool> greedySolution(const ProblemContext& instance) {
    return taken;
 }
 
+std::optional<std::vector<bool>> fgreedy(double /*timelimit*/) { return greedySolution(pKP); }
+
 std::optional<std::int64_t> feasibleValue(const ProblemContext& instance,
                                           const std::vector<bool>& solution) {
    std::int64_t profit = 0;

@@ -40,6 +40,9 @@ void writeInstance(std::ostream& out, const ProblemContext& instance);
 // Items of weight 0 and positive profit come first; items of no profit are never taken.
 std::vector<bool> greedySolution(const ProblemContext& instance);
 
+// The greedy solution of pKP, for a constructive; `timelimit` is not used.
+std::optional<std::vector<bool>> fgreedy(double timelimit);
+
 // The total profit of `solution` when it fits the capacity, else nothing.
 std::optional<std::int64_t> feasibleValue(const ProblemContext& instance,
                                           const std::vector<bool>& solution);

@@ -206,6 +206,18 @@ TEST(BasicSimulatedAnnealing, CallerStopCriteriaEndTheSearch) {
    EXPECT_EQ(rig.run(Stop(-1.0)), "SA search(-1)\nT=50\n");
 }
 
+TEST(BasicSimulatedAnnealing, TheCallersRuleSeesTheBestEvaluationOfEachStage) {
+   Rig rig({false, false}, {1, 2}, {0, 1}, {}, 1, 4.0);
+   std::vector<double> seen;
+   Stop stop(100.0);
+   stop.stopBy = [&seen](const std::optional<Ev>& best) {
+      seen.push_back(best->evaluation());
+      return seen.size() == 3;
+   };
+   rig.run(stop);
+   EXPECT_EQ(seen, (std::vector<double>{0, 1, 3}));
+}
+
 TEST(BasicSimulatedAnnealing, NoFirstPairGivesNoSolution) {
    Rig rig({}, {}, {}, {});
    rig.constructive.solution = std::nullopt;

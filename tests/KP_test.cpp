@@ -11,6 +11,7 @@
 
 #include "KP-plume.hpp"
 #include "Plumage/FMove.hpp"
+#include "support/TestSupport.hpp"
 
 namespace {
 
@@ -159,6 +160,26 @@ TEST(FApplyFlip, TwiceRestoresTheSolution) {
    EXPECT_EQ(fApplyFlip(1, se), 1);
    EXPECT_EQ(se.first, (std::vector<bool>{true, false, true}));
    EXPECT_EQ(se.second.evaluation(), 1.0);
+}
+
+TEST(ProblemContext, ReadsBothLayoutsWithoutEcho) {
+   testsupport::CoutCapture capture;
+   ProblemContext plain;
+   lexmill::Scanner plainText("3 10 5 4 3 2 3 4");
+   plain.read(plainText, InstanceLayout::Plain);
+   ProblemContext pairs;
+   lexmill::Scanner pairText("3 \r\n10\r\n5 2\r\n4 3 \r\n3 4\r\n0 1 1\r\n");
+   pairs.read(pairText, InstanceLayout::Pairs);
+   EXPECT_EQ(capture.text(), "");
+   for (const ProblemContext* c : {&plain, &pairs}) {
+      EXPECT_EQ(c->n, 3);
+      EXPECT_EQ(c->Q, 10);
+      EXPECT_EQ(c->p, (std::vector<int>{5, 4, 3}));
+      EXPECT_EQ(c->w, (std::vector<int>{2, 3, 4}));
+   }
+   ProblemContext shortPairs;
+   lexmill::Scanner shortText("2 10 5 2 4");
+   EXPECT_THROW(shortPairs.read(shortText, InstanceLayout::Pairs), InstanceError);
 }
 
 TEST(Globals, AreBuiltFromTheProblemFunctions) {

@@ -99,14 +99,17 @@ public:
       XEv& e = se.second;
       T = Ti;
       XEv& eStar = star->second;
-      const op<XEv> opEvStar = eStar;
+      op<XEv> opEvStar = eStar;
 
       // The candidate's storage is reused by every iteration: assigning a solution of the same
       // size allocates nothing.
       XES current = se;
       XEv& eCurrent = current.second;
 
-      while (!specificStopBy(*star, sosc, this) && !sosc.shouldStop(opEvStar)) {
+      while (true) {
+         opEvStar = eStar;  // a replacement stop rule sees the best evaluation as it is now
+         if (specificStopBy(*star, sosc, this) || sosc.shouldStop(opEvStar)) break;
+
          int iterT = 0;
          while (iterT < SAmax && tnow.now() < timelimit) {
             const unsigned n = rg.rand(static_cast<unsigned>(neighbors.size()));
