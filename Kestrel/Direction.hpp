@@ -42,8 +42,8 @@ public:
 
    // Whether e1 beats e2 by more than the tolerance; a NaN on either side is never better.
    virtual bool betterThan(const Evaluation<>& e1, const Evaluation<>& e2) {
-      const evtype diff = isMinimization() ? e2.evaluation() - e1.evaluation()
-                                           : e1.evaluation() - e2.evaluation();
+      const evtype diff =
+          isMinimization() ? e2.evaluation() - e1.evaluation() : e1.evaluation() - e2.evaluation();
       if (numeric_is_zero(diff)) return false;
       return diff > 0;
    }

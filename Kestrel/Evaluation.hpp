@@ -100,7 +100,8 @@ public:
 
    // The record of the change from this one to `evFinal`: final minus this.
    virtual Evaluation diff(const Evaluation& evFinal) const {
-      return Evaluation(evFinal.objFunction - objFunction, evFinal.infMeasure - infMeasure, 1, true);
+      return Evaluation(evFinal.objFunction - objFunction, evFinal.infMeasure - infMeasure, 1,
+                        true);
    }
 
    // Whether both sums are exactly equal (no tolerance).

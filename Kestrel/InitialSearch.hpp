@@ -38,7 +38,7 @@ class BasicInitialSearch : public InitialSearch<XES, XEv, XSH> {
 public:
    using S = typename XES::first_type;
 
-   Constructive<S>& constructive;     // source of the solution
+   Constructive<S>& constructive;      // source of the solution
    Evaluator<S, XEv, XES>& evaluator;  // evaluates it
 
    BasicInitialSearch(Constructive<S>& _constructive, Evaluator<S, XEv, XES>& _evaluator)

@@ -11,7 +11,8 @@ namespace kestrel {
 template <class ObjType = evtype, class XEv = Evaluation<ObjType>>
 class MoveCost {
 public:
-   explicit MoveCost(ObjType objCost, ObjType infCost = 0) : objFunction(objCost), infMeasure(infCost) {}
+   explicit MoveCost(ObjType objCost, ObjType infCost = 0)
+       : objFunction(objCost), infMeasure(infCost) {}
 
    // Change of the objective value.
    ObjType getObjFunction() const { return objFunction; }

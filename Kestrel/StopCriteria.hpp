@@ -20,15 +20,15 @@ namespace kestrel {
 template <class XEv = Evaluation<>>
 class StopCriteria : public Component {
 public:
-   double timelimit;                                  // seconds; 0 is no limit to the default rule
-   std::uint64_t maxEvCount;                          // evaluation-count limit; 0 is none
-   XEv target_f;                                      // target evaluation
-   std::uint64_t xshCount;                            // a second counter
-   std::function<bool(const op<XEv>&)> stopBy;        // the stop rule
+   double timelimit;                            // seconds; 0 is no limit to the default rule
+   std::uint64_t maxEvCount;                    // evaluation-count limit; 0 is none
+   XEv target_f;                                // target evaluation
+   std::uint64_t xshCount;                      // a second counter
+   std::function<bool(const op<XEv>&)> stopBy;  // the stop rule
 
 private:
-   Timer localTimer;        // runs from the record's construction
-   std::uint64_t evCount;   // evaluations counted so far
+   Timer localTimer;       // runs from the record's construction
+   std::uint64_t evCount;  // evaluations counted so far
 
    // The default rule, bound to the record that holds it.
    struct DefaultRule {

@@ -38,8 +38,8 @@ public:
    double inMicroSecs() const {
       timeval t;
       gettimeofday(&t, nullptr);
-      const double start = static_cast<double>(tstart.tv_sec) * 1000000.0 +
-                           static_cast<double>(tstart.tv_usec);
+      const double start =
+          static_cast<double>(tstart.tv_sec) * 1000000.0 + static_cast<double>(tstart.tv_usec);
       const double end = static_cast<double>(t.tv_sec) * 1000000.0 + static_cast<double>(t.tv_usec);
       return end - start;
    }

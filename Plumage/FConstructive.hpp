@@ -19,9 +19,7 @@ public:
    // fGenerate(timelimit), an empty result included.
    op<S> generateSolution(double timelimit) override { return fGenerate(timelimit); }
 
-   static std::string idComponent() {
-      return identity(Component::idComponent(), ":FConstructive");
-   }
+   static std::string idComponent() { return identity(Component::idComponent(), ":FConstructive"); }
    std::string id() const override { return idComponent(); }
 };
 

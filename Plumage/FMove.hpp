@@ -19,7 +19,8 @@ inline bool fDefaultCanBeApplied(const M& /*m*/, const XES& /*se*/) {
 
 // No two moves compare equal.
 template <class M, class XES>
-inline bool fDefaultCompareEq(const M& /*m*/, const Move<XES, typename XES::second_type, XES>& /*move*/) {
+inline bool fDefaultCompareEq(const M& /*m*/,
+                              const Move<XES, typename XES::second_type, XES>& /*move*/) {
    return false;
 }
 
@@ -33,10 +34,10 @@ public:
    using XSH = XES;
    using BaseMove = Move<XES, XEv, XES>;
 
-   M m;                                                    // the move's data
-   M (*fApply)(const M&, XES&);                            // applies, returns the reverse data
-   bool (*fCanBeApplied)(const M&, const XES&);            // whether the move applies
-   bool (*fCompareEq)(const M&, const BaseMove&);          // whether it equals another move
+   M m;                                            // the move's data
+   M (*fApply)(const M&, XES&);                    // applies, returns the reverse data
+   bool (*fCanBeApplied)(const M&, const XES&);    // whether the move applies
+   bool (*fCompareEq)(const M&, const BaseMove&);  // whether it equals another move
 
    FMove(const M& _m, M (*_fApply)(const M&, XES&),
          bool (*_fCanBeApplied)(const M&, const XES&) = fDefaultCanBeApplied<M, XES>,

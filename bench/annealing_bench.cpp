@@ -22,7 +22,9 @@ using namespace KP_plume;
 using benchsupport::Outcome;
 
 // The annealing of the framework, ended after `stages` temperature stages at the latest.
-Outcome frameworkAnneal(unsigned seed, int stages) { return benchsupport::driverAnnealing(seed, stages); }
+Outcome frameworkAnneal(unsigned seed, int stages) {
+   return benchsupport::driverAnnealing(seed, stages);
+}
 
 double secondsSince(const timeval& start) {
    timeval now;
@@ -164,11 +166,20 @@ void BM_anneal(benchmark::State& state) {
 }
 
 BENCHMARK_TEMPLATE(BM_anneal, frameworkAnneal)
-    ->Arg(1000)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
+    ->Arg(1000)
+    ->Arg(10000)
+    ->Arg(100000)
+    ->Unit(benchmark::kMillisecond);
 BENCHMARK_TEMPLATE(BM_anneal, plainAnneal<BitVector>)
-    ->Arg(1000)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
+    ->Arg(1000)
+    ->Arg(10000)
+    ->Arg(100000)
+    ->Unit(benchmark::kMillisecond);
 BENCHMARK_TEMPLATE(BM_anneal, plainAnneal<PackedWords>)
-    ->Arg(1000)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
+    ->Arg(1000)
+    ->Arg(10000)
+    ->Arg(100000)
+    ->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

@@ -114,11 +114,13 @@ int main(int argc, char** argv) {
          seconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
       }
       std::sort(values.begin(), values.end());
-      const double median = values.size() % 2 ? values[values.size() / 2]
-                                              : (values[values.size() / 2 - 1] + values[values.size() / 2]) / 2;
+      const double median = values.size() % 2
+                                ? values[values.size() / 2]
+                                : (values[values.size() / 2 - 1] + values[values.size() / 2]) / 2;
       std::cout << "| " << row.name << " | " << pKP.n << " | "
                 << (optimum ? std::to_string(*optimum) : "-") << " | " << greedy << " | "
-                << whole(values.back()) << " | " << whole(median) << " | " << whole(values.front()) << " | "
+                << whole(values.back()) << " | " << whole(median) << " | " << whole(values.front())
+                << " | "
                 << (optimum && *optimum > 0 ? percent(100.0 * (*optimum - median) / *optimum) : "-")
                 << " | " << std::fixed << std::setprecision(2) << seconds / seeds << " s |"
                 << std::defaultfloat << std::setprecision(6) << std::endl;

@@ -33,10 +33,10 @@ enum class InstanceLayout {
 // One knapsack instance: n items with profits p and weights w, and the capacity Q.
 class ProblemContext {
 public:
-   int n = 0;             // number of items
-   int Q = 0;             // capacity, in the unit of the weights
-   std::vector<int> p;    // profit of each item
-   std::vector<int> w;    // weight of each item
+   int n = 0;           // number of items
+   int Q = 0;           // capacity, in the unit of the weights
+   std::vector<int> p;  // profit of each item
+   std::vector<int> w;  // weight of each item
 
    // Reads n, Q, the n profits and the n weights, echoing them on standard output.
    // Integers after the 2 + 2n-th are never read. A malformed text throws InstanceError; the

@@ -136,7 +136,8 @@ std::optional<double> dantzigBound(const ProblemContext& instance) {
       if (instance.p[i] > 0) order.push_back(i);
    }
    std::stable_sort(order.begin(), order.end(), [&instance](int a, int b) {
-      return std::int64_t{instance.p[a]} * instance.w[b] > std::int64_t{instance.p[b]} * instance.w[a];
+      return std::int64_t{instance.p[a]} * instance.w[b] >
+             std::int64_t{instance.p[b]} * instance.w[a];
    });
    double bound = 0;
    std::int64_t room = instance.Q;

@@ -28,7 +28,8 @@ std::optional<long> number(const std::string& text, long lo, long hi) {
 }  // namespace
 
 int main(int argc, char** argv) {
-   if (argc < 3) return usage(argc > 1 && std::string(argv[1]) == "--help" ? "" : "too few arguments");
+   if (argc < 3)
+      return usage(argc > 1 && std::string(argv[1]) == "--help" ? "" : "too few arguments");
    const auto family = KP_plume::familyFromName(argv[1]);
    if (!family) return usage(std::string("unknown family: ") + argv[1]);
    const auto n = number(argv[2], 0, 100000000);
@@ -51,9 +52,8 @@ int main(int argc, char** argv) {
          return usage("unknown option: " + option);
       }
    }
-   const KP_plume::ProblemContext instance =
-       KP_plume::generateInstance(*family, static_cast<int>(*n), static_cast<int>(range),
-                                  static_cast<std::uint32_t>(seed));
+   const KP_plume::ProblemContext instance = KP_plume::generateInstance(
+       *family, static_cast<int>(*n), static_cast<int>(range), static_cast<std::uint32_t>(seed));
    KP_plume::writeInstance(std::cout, instance);
    return std::cout ? 0 : 1;
 }

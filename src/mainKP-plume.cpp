@@ -53,8 +53,8 @@ int main() {
                    << ": the instance has no items; the annealing is skipped and the empty "
                       "selection is reported"
                    << std::endl;
-         sa.best = initRand.initialSearch(kestrel::StopCriteria<kestrel::Evaluation<double>>(10.0))
-                       .first;
+         sa.best =
+             initRand.initialSearch(kestrel::StopCriteria<kestrel::Evaluation<double>>(10.0)).first;
       } else {
          status = sa.search(kestrel::StopCriteria<kestrel::Evaluation<double>>(10.0));
       }

@@ -26,7 +26,8 @@ using Stop = kestrel::StopCriteria<Ev>;
 // Hands out scripted rand01() values and counts every draw.
 class ScriptedRandGen : public kestrel::RandGen {
 public:
-   explicit ScriptedRandGen(std::deque<double> uniforms) : RandGen(1), uniforms(std::move(uniforms)) {}
+   explicit ScriptedRandGen(std::deque<double> uniforms)
+       : RandGen(1), uniforms(std::move(uniforms)) {}
    unsigned rand(unsigned n) override {
       ++indexDraws;
       return RandGen::rand(n);
@@ -61,7 +62,9 @@ struct FlipScript {
 
 // Lets exactly `stages` temperature stages run.
 void limitStages(SA& sa, int stages) {
-   sa.specificStopBy = [left = stages](const Pair&, const Stop&, SA*) mutable { return left-- <= 0; };
+   sa.specificStopBy = [left = stages](const Pair&, const Stop&, SA*) mutable {
+      return left-- <= 0;
+   };
 }
 
 struct Rig {

@@ -21,11 +21,10 @@ namespace {
 
 namespace fs = std::filesystem;
 using testsupport::readFile;
-using testsupport::RunResult;
 using testsupport::runProgram;
+using testsupport::RunResult;
 using testsupport::TempDir;
 using namespace driversupport;
-
 
 struct LoadCase {
    const char* name;
@@ -53,8 +52,9 @@ INSTANTIATE_TEST_SUITE_P(
         LoadCase{"NoItems", "0 7", "n=0 Q=7\n\n\nn\xc3\xbamero de elementos na mochila:0\n"},
         LoadCase{"PlusSignsAreNotEchoed", "+1 +5 +2 +3",
                  "n=1 Q=5\np[0]=2 \nw[0]=3 \nn\xc3\xbamero de elementos na mochila:1\n"},
-        LoadCase{"AnyLayoutAndTrailingIntegersIgnored", "2\r\n\r\n9\t1\n\n2 3\n4 77 x y",
-                 "n=2 Q=9\np[0]=1 p[1]=2 \nw[0]=3 w[1]=4 \nn\xc3\xbamero de elementos na mochila:2\n"},
+        LoadCase{
+            "AnyLayoutAndTrailingIntegersIgnored", "2\r\n\r\n9\t1\n\n2 3\n4 77 x y",
+            "n=2 Q=9\np[0]=1 p[1]=2 \nw[0]=3 w[1]=4 \nn\xc3\xbamero de elementos na mochila:2\n"},
         LoadCase{"NegativeValues", "1 -5 -2 -3",
                  "n=1 Q=-5\np[0]=-2 \nw[0]=-3 \nn\xc3\xbamero de elementos na mochila:1\n"}),
     [](const auto& info) { return std::string(info.param.name); });
@@ -132,7 +132,8 @@ INSTANTIATE_TEST_SUITE_P(
     Driver, BadInstanceTest,
     ::testing::Values(
         BadCase{"EmptyFile", "", "", "the file ends after 0 integers; 2 are needed"},
-        BadCase{"OnlyTheItemCount", "3\n", "", "the file ends after 1 integer; 8 are needed (2 + 2n with n = 3)"},
+        BadCase{"OnlyTheItemCount", "3\n", "",
+                "the file ends after 1 integer; 8 are needed (2 + 2n with n = 3)"},
         BadCase{"EndsInTheWeights", "3 10 5 4 3 2", "n=3 Q=10\np[0]=5 p[1]=4 p[2]=3 \nw[0]=2 ",
                 "the file ends after 6 integers; 8 are needed (2 + 2n with n = 3)"},
         BadCase{"NulByteEndsTheFile", std::string("2 9 1 2\0 3 4", 12), "n=2 Q=9\np[0]=1 p[1]=2 \n",
@@ -179,7 +180,6 @@ TEST(Driver, UnreadableInstanceFile) {
    EXPECT_EQ(run.status, 1);
    EXPECT_EQ(run.err, "error: " + instanceName + ": cannot be opened for reading\n");
 }
-
 
 class CheckStagesTest : public ::testing::TestWithParam<const char*> {};
 

@@ -32,9 +32,9 @@ TEST(NumericTolerance, BoundIsInclusive) {
       double value;
       bool zero;
    };
-   for (const Case& c : {Case{0.0, true}, Case{0.0001, true}, Case{-0.0001, true},
-                         Case{0.00011, false}, Case{-0.00011, false}, Case{nan, false},
-                         Case{inf, false}}) {
+   for (const Case& c :
+        {Case{0.0, true}, Case{0.0001, true}, Case{-0.0001, true}, Case{0.00011, false},
+         Case{-0.00011, false}, Case{nan, false}, Case{inf, false}}) {
       EXPECT_EQ(kestrel::numeric_is_zero(c.value), c.zero) << c.value;
    }
    double t = 7.5;
@@ -69,20 +69,20 @@ TEST_P(EvaluationTextTest, FeasibilityAndText) {
 
 INSTANTIATE_TEST_SUITE_P(
     Evaluation, EvaluationTextTest,
-    ::testing::Values(
-        TextCase{"Feasible", 5.0, 0.0, false, true, "Evaluation function value = 5.000000   "},
-        TextCase{"MeasureAtTheBound", 12.0, 0.0001, false, true,
-                 "Evaluation function value = 12.000100   "},
-        TextCase{"NegativeMeasureAtTheBound", 12.0, -0.0001, false, true,
-                 "Evaluation function value = 11.999900   "},
-        TextCase{"MeasureBeyondTheBound", -3.5, 0.00011, false, false,
-                 "Evaluation function value = -3.499890 (not feasible)   "},
-        TextCase{"NanMeasure", 1.0, nan, false, false,
-                 "Evaluation function value = nan (not feasible)   "},
-        TextCase{"Estimated", 5.0, 0.0, true, true,
-                 "Evaluation function value = 5.000000   ESTIMATED "},
-        TextCase{"LargePenalisedValue", 12.0 - 4e6, 0.0, false, true,
-                 "Evaluation function value = -3999988.000000   "}),
+    ::testing::Values(TextCase{"Feasible", 5.0, 0.0, false, true,
+                               "Evaluation function value = 5.000000   "},
+                      TextCase{"MeasureAtTheBound", 12.0, 0.0001, false, true,
+                               "Evaluation function value = 12.000100   "},
+                      TextCase{"NegativeMeasureAtTheBound", 12.0, -0.0001, false, true,
+                               "Evaluation function value = 11.999900   "},
+                      TextCase{"MeasureBeyondTheBound", -3.5, 0.00011, false, false,
+                               "Evaluation function value = -3.499890 (not feasible)   "},
+                      TextCase{"NanMeasure", 1.0, nan, false, false,
+                               "Evaluation function value = nan (not feasible)   "},
+                      TextCase{"Estimated", 5.0, 0.0, true, true,
+                               "Evaluation function value = 5.000000   ESTIMATED "},
+                      TextCase{"LargePenalisedValue", 12.0 - 4e6, 0.0, false, true,
+                               "Evaluation function value = -3999988.000000   "}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(Evaluation, ConstructorsSetValuesAndFlags) {

@@ -36,7 +36,7 @@ TEST(Evaluator, ReevaluateOnlyTouchesAnOutdatedPair) {
 
 TEST(Evaluator, BetterThanOnModifiablePairsRefreshesOutdatedOnesOnly) {
    CountingEvaluator ev;
-   Pair a = stalePair({true}, 0.0, false);       // stale but trusted: value 0
+   Pair a = stalePair({true}, 0.0, false);         // stale but trusted: value 0
    Pair b = stalePair({false, false}, 5.0, true);  // outdated: evaluated to 0
    EXPECT_FALSE(ev.betterThan(a, b));
    EXPECT_EQ(ev.calls, 1);
@@ -83,7 +83,8 @@ TEST_P(StrictTest, StrictAndNonStrict) {
 
 INSTANTIATE_TEST_SUITE_P(Evaluator, StrictTest,
                          ::testing::Values(StrictCase{false, 1.0, 1.0001, false, false, true, true},
-                                           StrictCase{false, 1.0, 1.00005, false, false, true, true},
+                                           StrictCase{false, 1.0, 1.00005, false, false, true,
+                                                      true},
                                            StrictCase{false, 1.0002, 1.0, true, false, true, false},
                                            StrictCase{true, 1.0002, 1.0, false, true, false, true},
                                            StrictCase{true, 7.0, 7.0, false, false, true, true}));

@@ -24,7 +24,8 @@ TEST_P(TspExampleTest, ReachesTheOptimalTour) {
    EXPECT_EQ(out.back(), "best length = 6.12293, optimum = 6.12293");
    // The tour goes round the circle, one way or the other, from city 0.
    const std::string tour = out[out.size() - 2];
-   EXPECT_TRUE(tour == "best tour: 0 1 2 3 4 5 6 7" || tour == "best tour: 0 7 6 5 4 3 2 1") << tour;
+   EXPECT_TRUE(tour == "best tour: 0 1 2 3 4 5 6 7" || tour == "best tour: 0 7 6 5 4 3 2 1")
+       << tour;
    EXPECT_EQ(run.out.find("SA warning"), std::string::npos);
 }
 

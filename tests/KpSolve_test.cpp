@@ -46,13 +46,15 @@ double scheduleStages() {
 }
 
 TEST(KpSolve, SameSeedSameOutputByteForByte) {
-   const std::vector<std::string> args = {"--seed", "7", "--runs", "2", instances + "knapPI_1_200_1000_1.txt"};
+   const std::vector<std::string> args = {"--seed", "7", "--runs", "2",
+                                          instances + "knapPI_1_200_1000_1.txt"};
    const RunResult first = solve(args);
    const RunResult second = solve(args);
    ASSERT_EQ(first.status, 0) << first.err;
    EXPECT_EQ(first.out, second.out);
    EXPECT_NE(first.out.find("Best fo: "), std::string::npos);  // the annealing's own lines
-   const RunResult other = solve({"--seed", "8", "--runs", "2", instances + "knapPI_1_200_1000_1.txt"});
+   const RunResult other =
+       solve({"--seed", "8", "--runs", "2", instances + "knapPI_1_200_1000_1.txt"});
    EXPECT_NE(first.out, other.out);
 }
 
@@ -62,8 +64,10 @@ TEST(KpSolve, PrintsTheSeedsItChoseSoTheRunCanBeReplayed) {
    const std::string key = "replay with --seed ";
    const std::size_t at = chosen.out.find(key);
    ASSERT_NE(at, std::string::npos) << chosen.out;
-   const std::string seeds = chosen.out.substr(at + key.size(), chosen.out.find('\n', at) - at - key.size());
-   const RunResult replay = solve({"--quiet", "--seed", seeds, instances + "knapPI_1_100_1000_1.txt"});
+   const std::string seeds =
+       chosen.out.substr(at + key.size(), chosen.out.find('\n', at) - at - key.size());
+   const RunResult replay =
+       solve({"--quiet", "--seed", seeds, instances + "knapPI_1_100_1000_1.txt"});
    const auto fromRun = [](const std::string& out) { return out.substr(out.find("\nrun 1:")); };
    EXPECT_EQ(fromRun(chosen.out), fromRun(replay.out));
 }
@@ -72,8 +76,8 @@ class PairsFormatTest : public ::testing::TestWithParam<const char*> {};
 
 TEST_P(PairsFormatTest, GivesTheSameInstanceAsThePlainFile) {
    const std::string name = GetParam();
-   const RunResult pairs = solve({"--format", "pairs", "--seed", "3", "--quiet", "--exact",
-                                  instances + "pairs/" + name});
+   const RunResult pairs = solve(
+       {"--format", "pairs", "--seed", "3", "--quiet", "--exact", instances + "pairs/" + name});
    const RunResult plain = solve({"--seed", "3", "--quiet", "--exact", instances + name + ".txt"});
    ASSERT_EQ(pairs.status, 0) << pairs.err;
    ASSERT_EQ(plain.status, 0) << plain.err;
@@ -95,8 +99,8 @@ TEST(KpSolve, ExactMatchesThePublishedOptima) {
       long n = 0, capacity = 0, optimum = 0;
       fields >> name >> n >> capacity >> optimum;
       if (n > 1000) continue;  // the large ones are the exact solver's own test
-      const RunResult run = solve({"--exact", "--seed", "1", "--time-limit", "2", "--output", "json",
-                                   instances + name + ".txt"});
+      const RunResult run = solve({"--exact", "--seed", "1", "--time-limit", "2", "--output",
+                                   "json", instances + name + ".txt"});
       ASSERT_EQ(run.status, 0) << run.err;
       EXPECT_EQ(python("import json,sys; print(json.load(open(sys.argv[1]))['optimum'])", run.out),
                 std::to_string(optimum) + "\n")
@@ -109,7 +113,8 @@ TEST(KpSolve, ExactMatchesThePublishedOptima) {
 TEST(KpSolve, ExactIsSkippedBeyondItsBound) {
    TempDir dir;
    dir.write("wide.txt", "2 2000000000 5 6 1000000000 1500000000");
-   const RunResult run = runProgram(KP_SOLVE, dir.path(), {"--exact", "--quiet", "--seed", "1", "wide.txt"});
+   const RunResult run =
+       runProgram(KP_SOLVE, dir.path(), {"--exact", "--quiet", "--seed", "1", "wide.txt"});
    EXPECT_EQ(run.status, 0) << run.err;
    EXPECT_NE(run.out.find("optimum: skipped"), std::string::npos) << run.out;
 }
@@ -128,8 +133,8 @@ TEST(KpSolve, CsvHasOneRowPerRunAndParses) {
 }
 
 TEST(KpSolve, JsonIsOneDocumentThatParses) {
-   const RunResult run = solve({"--seed", "5", "--runs", "2", "--init", "greedy", "--output", "json",
-                                instances + "f10_l-d_kp_20_879.txt"});
+   const RunResult run = solve({"--seed", "5", "--runs", "2", "--init", "greedy", "--output",
+                                "json", instances + "f10_l-d_kp_20_879.txt"});
    ASSERT_EQ(run.status, 0) << run.err;
    EXPECT_EQ(python("import json,sys\n"
                     "d = json.load(open(sys.argv[1]))\n"
@@ -141,10 +146,9 @@ TEST(KpSolve, JsonIsOneDocumentThatParses) {
 
 TEST(KpSolve, TargetStopsTheRunEarly) {
    TempDir dir;
-   const RunResult run = runProgram(
-       KP_SOLVE, dir.path(),
-       {"--seed", "2", "--target", "8000", "--trace", "trace.csv", "--output", "csv",
-        instances + "knapPI_1_100_1000_1.txt"});
+   const RunResult run = runProgram(KP_SOLVE, dir.path(),
+                                    {"--seed", "2", "--target", "8000", "--trace", "trace.csv",
+                                     "--output", "csv", instances + "knapPI_1_100_1000_1.txt"});
    ASSERT_EQ(run.status, 0) << run.err;
    EXPECT_EQ(python("import csv,sys\n"
                     "r = next(csv.DictReader(open(sys.argv[1])))\n"
@@ -158,17 +162,18 @@ TEST(KpSolve, TargetStopsTheRunEarly) {
 TEST(KpSolve, TraceHasOneRowPerStage) {
    TempDir dir;
    const RunResult run = runProgram(KP_SOLVE, dir.path(),
-                                    {"--seed", "4", "--quiet", "--runs", "2", "--trace", "trace.csv",
-                                     instances + "f3_l-d_kp_4_20.txt"});
+                                    {"--seed", "4", "--quiet", "--runs", "2", "--trace",
+                                     "trace.csv", instances + "f3_l-d_kp_4_20.txt"});
    ASSERT_EQ(run.status, 0) << run.err;
    EXPECT_EQ(python("import csv,sys\n"
                     "rows = list(csv.DictReader(open(sys.argv[1])))\n"
                     "one = [r for r in rows if r['run'] == '1']\n"
                     "print(len(one), len(rows) - len(one), one[-1]['stage'],\n"
-                    "      all(float(a['temperature']) > float(b['temperature']) for a, b in zip(one, one[1:])))",
+                    "      all(float(a['temperature']) > float(b['temperature']) for a, b in "
+                    "zip(one, one[1:])))",
                     readFile(dir.path() / "trace.csv")),
-             std::to_string(int(scheduleStages())) + " " + std::to_string(int(scheduleStages())) + " " +
-                 std::to_string(int(scheduleStages())) + " True\n");
+             std::to_string(int(scheduleStages())) + " " + std::to_string(int(scheduleStages())) +
+                 " " + std::to_string(int(scheduleStages())) + " True\n");
 }
 
 TEST(KpSolve, CtrlCEndsTheRunAndStillReports) {
@@ -231,15 +236,22 @@ INSTANTIATE_TEST_SUITE_P(
         ErrorCase{"MissingValue", {"short.txt", "--alpha"}, 2, "--alpha needs a value"},
         ErrorCase{"MalformedValue", {"--alpha", "0.9x", "short.txt"}, 2, "--alpha needs a number"},
         ErrorCase{"AlphaOutOfRange", {"--alpha", "1", "short.txt"}, 2, "strictly between 0 and 1"},
-        ErrorCase{"NegativeTimeLimit", {"--time-limit", "-1", "short.txt"}, 2, "--time-limit must be positive"},
+        ErrorCase{"NegativeTimeLimit",
+                  {"--time-limit", "-1", "short.txt"},
+                  2,
+                  "--time-limit must be positive"},
         ErrorCase{"ZeroRuns", {"--runs", "0", "short.txt"}, 2, "--runs must be from 1"},
-        ErrorCase{"BadFormat", {"--format", "csv", "short.txt"}, 2, "--format must be plain or pairs"},
+        ErrorCase{
+            "BadFormat", {"--format", "csv", "short.txt"}, 2, "--format must be plain or pairs"},
         ErrorCase{"BadSeed", {"--seed", "-3", "short.txt"}, 2, "--seed must be from 0"},
         ErrorCase{"NoInstance", {"--quiet"}, 2, "no instance file given"},
         ErrorCase{"TwoInstances", {"a.txt", "b.txt"}, 2, "more than one instance file"},
         ErrorCase{"FlagWithValue", {"--quiet=yes", "short.txt"}, 2, "--quiet takes no value"},
-        ErrorCase{"BadInstance", {"short.txt"}, 1,
-                  "error: short.txt: the file ends after 6 integers; 8 are needed (2 + 2n with n = 3)"},
+        ErrorCase{
+            "BadInstance",
+            {"short.txt"},
+            1,
+            "error: short.txt: the file ends after 6 integers; 8 are needed (2 + 2n with n = 3)"},
         ErrorCase{"MissingInstance", {"absent.txt"}, 1, "error: absent.txt: no such file"}),
     [](const auto& info) { return std::string(info.param.name); });
 

@@ -43,7 +43,7 @@ TEST(FMove, ReverseHoldsWhatApplyReturnedAndTheSameFunctions) {
    uptr<BaseMove> reverse = move.apply(se);
    EXPECT_EQ(se.first, (Bits{false, true, false}));
    EXPECT_EQ(lastApplied, 1);
-   EXPECT_EQ(move.m, 1);  // the applied move is unchanged
+   EXPECT_EQ(move.m, 1);              // the applied move is unchanged
    EXPECT_FALSE(se.second.outdated);  // apply alone leaves the evaluation alone
    auto& r = dynamic_cast<Flip&>(*reverse);
    EXPECT_EQ(r.m, 2);
@@ -74,7 +74,9 @@ TEST(FConstructive, PassesTheResultOnUnchanged) {
 }
 
 uptr<BaseMove> noMove(const Pair&) { return nullptr; }
-uptr<BaseMove> oddMove(const Pair&) { return std::make_unique<Flip>(1, applyReturningNext, onlyEven); }
+uptr<BaseMove> oddMove(const Pair&) {
+   return std::make_unique<Flip>(1, applyReturningNext, onlyEven);
+}
 
 TEST(FNS, PassesNullOnAndValidRandomMoveFiltersRefusedMoves) {
    kestrel::FNS<Pair> none(noMove);

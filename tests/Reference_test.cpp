@@ -48,7 +48,8 @@ TEST(Reference, ExactOptimumMatchesEveryPublishedOptimum) {
    const std::vector<Optimum> rows = publishedOptima();
    ASSERT_EQ(rows.size(), 30u);
    for (const Optimum& row : rows) {
-      const ProblemContext instance = loadFile(std::string(KP_DATA) + "/instances/" + row.name + ".txt");
+      const ProblemContext instance =
+          loadFile(std::string(KP_DATA) + "/instances/" + row.name + ".txt");
       EXPECT_EQ(exactOptimum(instance), row.value) << row.name;
       const std::vector<bool> greedy = greedySolution(instance);
       const std::optional<std::int64_t> greedyValue = feasibleValue(instance, greedy);

@@ -45,7 +45,9 @@ const std::optional<int> none;
 INSTANTIATE_TEST_SUITE_P(
     Scanner, NextIntTest,
     ::testing::Values(
-        TokenCase{"MixedTokens", "  12\n-7\t+3 x5 9abc", {12, -7, 3, none, 9, none, none},
+        TokenCase{"MixedTokens",
+                  "  12\n-7\t+3 x5 9abc",
+                  {12, -7, 3, none, 9, none, none},
                   {"  ", "\n", "\t", " ", " ", "", ""}},
         TokenCase{"SeparatorStaysForNextCall", "  12\n34", {12, 34, none}, {"  ", "\n", ""}},
         TokenCase{"AllFourSeparators", "\r\n\t 5", {5, none}, {"\r\n\t ", ""}},
@@ -54,7 +56,12 @@ INSTANTIATE_TEST_SUITE_P(
         TokenCase{"IntLimits", "2147483647 -2147483648", {2147483647, -2147483647 - 1, none}, {}},
         TokenCase{"OutOfRange", "2147483648 -2147483649 99999999999 7", {none, none, none, 7}, {}},
         TokenCase{"NulEndsTheInput", std::string("5 6\0 7", 6), {5, 6, none, none}, {}},
-        TokenCase{"NulInsideAToken", std::string("12\0" "34", 5), {12, none}, {}},
+        TokenCase{"NulInsideAToken",
+                  std::string("12\0"
+                              "34",
+                              5),
+                  {12, none},
+                  {}},
         TokenCase{"EmptyText", "", {none, none}, {"", ""}},
         TokenCase{"OnlySeparators", " \n\t\r ", {none}, {" \n\t\r "}},
         TokenCase{"LoneSigns", "- + -x", {none, none, none}, {}},
@@ -90,11 +97,25 @@ std::optional<int> byStream(const std::string& token) {
 }
 
 TEST(Scanner, ParseIntAgreesWithStreamExtraction) {
-   std::vector<std::string> tokens = {"0",          "-0",          "+",           "-",
-                                      "+-1",        "--1",         "12abc",       "abc12",
-                                      "\v\f-42",    "2147483647",  "2147483648",  "-2147483648",
-                                      "-2147483649", "00000000000000000000012", "99999999999999999999999",
-                                      "1e5",        "0x1F",        "3.9",         "\xff"};
+   std::vector<std::string> tokens = {"0",
+                                      "-0",
+                                      "+",
+                                      "-",
+                                      "+-1",
+                                      "--1",
+                                      "12abc",
+                                      "abc12",
+                                      "\v\f-42",
+                                      "2147483647",
+                                      "2147483648",
+                                      "-2147483648",
+                                      "-2147483649",
+                                      "00000000000000000000012",
+                                      "99999999999999999999999",
+                                      "1e5",
+                                      "0x1F",
+                                      "3.9",
+                                      "\xff"};
    std::mt19937 gen(20261222);
    const std::string alphabet = "0123456789+-\v\fa.";
    for (int i = 0; i < 20000; ++i) {

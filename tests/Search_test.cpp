@@ -20,10 +20,10 @@ TEST(SearchStatus, OneByteWithSingleBitCodes) {
    static_assert(sizeof(SearchStatus) == 1);
    static_assert(std::is_same_v<std::underlying_type_t<SearchStatus>, std::uint8_t>);
    const std::pair<SearchStatus, int> codes[] = {
-       {SearchStatus::NO_REPORT, 0},     {SearchStatus::FAILED, 1},
-       {SearchStatus::RUNNING, 2},       {SearchStatus::IMPOSSIBLE, 8},
-       {SearchStatus::NO_SOLUTION, 16},  {SearchStatus::IMPROVEMENT, 32},
-       {SearchStatus::LOCAL_OPT, 64},    {SearchStatus::GLOBAL_OPT, 128}};
+       {SearchStatus::NO_REPORT, 0},    {SearchStatus::FAILED, 1},
+       {SearchStatus::RUNNING, 2},      {SearchStatus::IMPOSSIBLE, 8},
+       {SearchStatus::NO_SOLUTION, 16}, {SearchStatus::IMPROVEMENT, 32},
+       {SearchStatus::LOCAL_OPT, 64},   {SearchStatus::GLOBAL_OPT, 128}};
    for (const auto& [status, value] : codes) EXPECT_EQ(static_cast<int>(status), value);
 }
 

@@ -55,10 +55,10 @@ public:
 // A NUL byte ends the input, as does the end of the stream or a read error.
 class Scanner {
 private:
-   std::istream* input = nullptr;     // where tokens come from
-   std::unique_ptr<File> inputfile;   // the file taken over, when file-backed
-   std::string sep;                   // separator set: any of these bytes
-   bool isString = false;             // input is a string stream owned by the scanner
+   std::istream* input = nullptr;    // where tokens come from
+   std::unique_ptr<File> inputfile;  // the file taken over, when file-backed
+   std::string sep;                  // separator set: any of these bytes
+   bool isString = false;            // input is a string stream owned by the scanner
 
 public:
    std::string discarded;  // the separators skipped in front of the most recent token

@@ -72,7 +72,8 @@ kestrel::uptr<kestrel::Move<ESolutionTSP>> randomSwap(const ESolutionTSP&) {
 }
 
 int main(int argc, char** argv) {
-   const unsigned seed = argc > 1 ? static_cast<unsigned>(std::strtoul(argv[1], nullptr, 10)) : 2026;
+   const unsigned seed =
+       argc > 1 ? static_cast<unsigned>(std::strtoul(argv[1], nullptr, 10)) : 2026;
    problemRandom.seed(seed);
 
    kestrel::FEvaluator<ESolutionTSP, true> evaluator(tourLength);  // true: minimise

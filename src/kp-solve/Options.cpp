@@ -95,7 +95,8 @@ Options parseOptions(int argc, const char* const* argv) {
          if (!(o.timeLimit > 0)) throw UsageError("--time-limit must be positive");
       } else if (arg == "--alpha") {
          o.alpha = parseDouble(arg, value());
-         if (!(o.alpha > 0 && o.alpha < 1)) throw UsageError("--alpha must lie strictly between 0 and 1");
+         if (!(o.alpha > 0 && o.alpha < 1))
+            throw UsageError("--alpha must lie strictly between 0 and 1");
       } else if (arg == "--iters-per-temp") {
          o.itersPerTemp = static_cast<int>(parseInteger(arg, value(), 1, 2147483647));
       } else if (arg == "--initial-temp") {

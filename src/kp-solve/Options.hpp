@@ -27,21 +27,21 @@ struct Seeds {
 };
 
 struct Options {
-   std::string instance;                                   // the instance file
+   std::string instance;  // the instance file
    KP_plume::InstanceLayout layout = KP_plume::InstanceLayout::Plain;
-   std::optional<Seeds> seeds;                             // none: the clock and the device
-   double timeLimit = 10.0;                                // seconds per run
-   double alpha = 0.98;                                    // cooling factor
-   int itersPerTemp = 100;                                 // iterations per temperature
-   double initialTemp = 99999;                             // initial temperature
-   bool greedyStart = false;                               // start from the greedy solution
-   int runs = 1;                                           // independent runs
-   std::optional<double> target;                           // stop once the best reaches it
-   bool exact = false;                                     // compute the optimum too
-   std::string trace;                                      // CSV file of the stages, if any
+   std::optional<Seeds> seeds;    // none: the clock and the device
+   double timeLimit = 10.0;       // seconds per run
+   double alpha = 0.98;           // cooling factor
+   int itersPerTemp = 100;        // iterations per temperature
+   double initialTemp = 99999;    // initial temperature
+   bool greedyStart = false;      // start from the greedy solution
+   int runs = 1;                  // independent runs
+   std::optional<double> target;  // stop once the best reaches it
+   bool exact = false;            // compute the optimum too
+   std::string trace;             // CSV file of the stages, if any
    Output output = Output::Text;
-   bool quiet = false;                                     // drop the per-improvement lines
-   bool help = false;                                      // --help was asked for
+   bool quiet = false;  // drop the per-improvement lines
+   bool help = false;   // --help was asked for
 };
 
 // Reads the command line; throws UsageError for an unknown option, a missing or malformed

@@ -102,11 +102,11 @@ RunResult runOnce(const Options& o, const kpsolve::Seeds& seeds, int run, std::o
    SA sa(avaliador, init, nsFlip, o.alpha, o.itersPerTemp, o.initialTemp, rg);
 
    int stage = 0;
-   sa.specificStopBy = [rule = sa.specificStopBy, &stage, trace, run](
-                           const ESolutionKP& best, const Stop& stop, SA* me) {
+   sa.specificStopBy = [rule = sa.specificStopBy, &stage, trace, run](const ESolutionKP& best,
+                                                                      const Stop& stop, SA* me) {
       if (trace && stage > 0) {
-         *trace << run << ',' << stage << ',' << me->getTimer().inSecs() << ',' << me->getT()
-                << ',' << best.second.evaluation() << '\n';
+         *trace << run << ',' << stage << ',' << me->getTimer().inSecs() << ',' << me->getT() << ','
+                << best.second.evaluation() << '\n';
       }
       ++stage;
       return interrupted || rule(best, stop, me);
@@ -218,15 +218,18 @@ Summary summarise(const std::vector<RunResult>& runs, const Bounds& b) {
 }
 
 const RunResult& bestRun(const std::vector<RunResult>& runs) {
-   return *std::max_element(runs.begin(), runs.end(),
-                            [](const RunResult& a, const RunResult& b) { return a.value < b.value; });
+   return *std::max_element(runs.begin(), runs.end(), [](const RunResult& a, const RunResult& b) {
+      return a.value < b.value;
+   });
 }
 
 void printText(std::ostream& out, const Bounds& b, const std::vector<RunResult>& runs) {
    const Summary s = summarise(runs, b);
    out << "greedy value: " << b.greedy << "\n";
-   out << "Dantzig upper bound: " << (b.dantzig ? fixed(*b.dantzig, 2) : "none (needs positive weights and capacity)") << "\n";
-   out << "optimum: " << (b.optimum ? std::to_string(*b.optimum) + " (exact)" : b.optimumNote) << "\n";
+   out << "Dantzig upper bound: "
+       << (b.dantzig ? fixed(*b.dantzig, 2) : "none (needs positive weights and capacity)") << "\n";
+   out << "optimum: " << (b.optimum ? std::to_string(*b.optimum) + " (exact)" : b.optimumNote)
+       << "\n";
    if (runs.size() > 1) {
       out << "summary of " << runs.size() << " runs: best " << whole(s.best) << ", median "
           << fixed(s.median, 1) << ", mean " << fixed(s.mean, 1) << ", worst " << whole(s.worst);
@@ -262,10 +265,9 @@ void printCsv(std::ostream& out, const Options& o, const Bounds& b,
       bool exact = false;
       const auto gap = gapPercent(b, r.value, exact);
       out << csvField(o.instance) << ',' << layoutName(o) << ',' << pKP.n << ',' << pKP.Q << ','
-          << i + 1 << ',' << kpsolve::seedText(r.seeds) << ',' << whole(r.value) << ','
-          << r.weight << ',' << (r.weight <= pKP.Q ? "true" : "false") << ','
-          << fixed(r.seconds, 6) << ',' << r.stop << ',' << b.greedy << ','
-          << (b.dantzig ? fixed(*b.dantzig, 6) : "") << ','
+          << i + 1 << ',' << kpsolve::seedText(r.seeds) << ',' << whole(r.value) << ',' << r.weight
+          << ',' << (r.weight <= pKP.Q ? "true" : "false") << ',' << fixed(r.seconds, 6) << ','
+          << r.stop << ',' << b.greedy << ',' << (b.dantzig ? fixed(*b.dantzig, 6) : "") << ','
           << (b.optimum ? std::to_string(*b.optimum) : "") << ','
           << (gap && exact ? fixed(*gap, 6) : "") << '\n';
    }
@@ -275,15 +277,17 @@ void printCsv(std::ostream& out, const Options& o, const Bounds& b,
 void printJson(std::ostream& out, const Options& o, const Bounds& b,
                const std::vector<RunResult>& runs) {
    const Summary s = summarise(runs, b);
-   out << "{\n  \"instance\": " << jsonString(o.instance) << ",\n  \"format\": \""
-       << layoutName(o) << "\",\n  \"n\": " << pKP.n << ",\n  \"capacity\": " << pKP.Q
-       << ",\n  \"parameters\": {\"alpha\": " << o.alpha << ", \"iters_per_temp\": "
-       << o.itersPerTemp << ", \"initial_temp\": " << o.initialTemp << ", \"time_limit\": "
-       << o.timeLimit << ", \"init\": \"" << (o.greedyStart ? "greedy" : "random")
+   out << "{\n  \"instance\": " << jsonString(o.instance) << ",\n  \"format\": \"" << layoutName(o)
+       << "\",\n  \"n\": " << pKP.n << ",\n  \"capacity\": " << pKP.Q
+       << ",\n  \"parameters\": {\"alpha\": " << o.alpha
+       << ", \"iters_per_temp\": " << o.itersPerTemp << ", \"initial_temp\": " << o.initialTemp
+       << ", \"time_limit\": " << o.timeLimit << ", \"init\": \""
+       << (o.greedyStart ? "greedy" : "random")
        << "\", \"target\": " << (o.target ? fixed(*o.target, 6) : "null") << "},\n"
-       << "  \"greedy\": " << b.greedy << ",\n  \"dantzig_bound\": "
-       << (b.dantzig ? fixed(*b.dantzig, 6) : "null") << ",\n  \"optimum\": "
-       << (b.optimum ? std::to_string(*b.optimum) : "null") << ",\n  \"runs\": [";
+       << "  \"greedy\": " << b.greedy
+       << ",\n  \"dantzig_bound\": " << (b.dantzig ? fixed(*b.dantzig, 6) : "null")
+       << ",\n  \"optimum\": " << (b.optimum ? std::to_string(*b.optimum) : "null")
+       << ",\n  \"runs\": [";
    for (std::size_t i = 0; i < runs.size(); ++i) {
       const RunResult& r = runs[i];
       out << (i ? "," : "") << "\n    {\"run\": " << i + 1 << ", \"seeds\": \""
@@ -299,9 +303,9 @@ void printJson(std::ostream& out, const Options& o, const Bounds& b,
       }
       out << "]}";
    }
-   out << "\n  ],\n  \"summary\": {\"best\": " << whole(s.best) << ", \"median\": "
-       << fixed(s.median, 1) << ", \"mean\": " << fixed(s.mean, 6) << ", \"worst\": "
-       << whole(s.worst) << ", \"mean_seconds\": " << fixed(s.meanSeconds, 6)
+   out << "\n  ],\n  \"summary\": {\"best\": " << whole(s.best)
+       << ", \"median\": " << fixed(s.median, 1) << ", \"mean\": " << fixed(s.mean, 6)
+       << ", \"worst\": " << whole(s.worst) << ", \"mean_seconds\": " << fixed(s.meanSeconds, 6)
        << ", \"optimum_hits\": " << (b.optimum ? std::to_string(s.optimumHits) : "null")
        << "},\n  \"interrupted\": " << (interrupted ? "true" : "false") << "\n}" << std::endl;
 }
@@ -363,11 +367,11 @@ int main(int argc, char** argv) {
       out << "instance: " << o.instance << " (" << layoutName(o) << "), " << pKP.n
           << " items, capacity " << pKP.Q << "\n"
           << "annealing: alpha " << o.alpha << ", " << o.itersPerTemp
-          << " iterations per temperature, initial temperature " << o.initialTemp
-          << ", time limit " << o.timeLimit << " s, " << (o.greedyStart ? "greedy" : "random")
-          << " start\n"
-          << "seeds: " << kpsolve::seedText(base) << (o.seeds ? "" : " (from the clock and the random device)")
-          << "; replay with --seed " << kpsolve::seedText(base) << std::endl;
+          << " iterations per temperature, initial temperature " << o.initialTemp << ", time limit "
+          << o.timeLimit << " s, " << (o.greedyStart ? "greedy" : "random") << " start\n"
+          << "seeds: " << kpsolve::seedText(base)
+          << (o.seeds ? "" : " (from the clock and the random device)") << "; replay with --seed "
+          << kpsolve::seedText(base) << std::endl;
    }
 
    const Bounds bounds = computeBounds(o);
@@ -376,13 +380,17 @@ int main(int argc, char** argv) {
    for (int run = 1; run <= o.runs && !(interrupted && !runs.empty()); ++run) {
       const kpsolve::Seeds seeds{base.rand + std::uint32_t(run - 1),
                                  base.annealing + std::uint32_t(run - 1)};
-      if (annealingLines) out << "run " << run << " (seeds " << kpsolve::seedText(seeds) << "):" << std::endl;
+      if (annealingLines)
+         out << "run " << run << " (seeds " << kpsolve::seedText(seeds) << "):" << std::endl;
       runs.push_back(runOnce(o, seeds, run, traceFile.is_open() ? &traceFile : nullptr));
       const RunResult& r = runs.back();
       if (o.output == Output::Text) {
-         out << "run " << run << ": value " << whole(r.value) << ", weight " << r.weight
-             << " of " << pKP.Q << ", stopped by "
-             << (r.stop == "time" ? "the time limit" : r.stop == "schedule" ? "the temperature floor" : r.stop == "target" ? "the target" : "Ctrl-C")
+         out << "run " << run << ": value " << whole(r.value) << ", weight " << r.weight << " of "
+             << pKP.Q << ", stopped by "
+             << (r.stop == "time"       ? "the time limit"
+                 : r.stop == "schedule" ? "the temperature floor"
+                 : r.stop == "target"   ? "the target"
+                                        : "Ctrl-C")
              << std::endl;
       }
       if (progress) {

@@ -13,8 +13,8 @@
 
 namespace driversupport {
 
-using testsupport::RunResult;
 using testsupport::runProgram;
+using testsupport::RunResult;
 using testsupport::TempDir;
 
 inline const std::string instanceName = "exemplo-mochila2.txt";
@@ -79,13 +79,13 @@ inline ::testing::AssertionResult completeRun(const RunResult& run) {
       return ::testing::AssertionFailure() << "no reported solution: " << solution.substr(0, 80);
    }
    if (bits.size() != std::size_t(KP_plume::pKP.n)) {
-      return ::testing::AssertionFailure() << bits.size() << " bits for " << KP_plume::pKP.n
-                                           << " items";
+      return ::testing::AssertionFailure()
+             << bits.size() << " bits for " << KP_plume::pKP.n << " items";
    }
    const std::string expected = KP_plume::fevaluate(bits).toString();
    if (out[out.size() - 2] != expected) {
-      return ::testing::AssertionFailure() << "reported " << out[out.size() - 2] << ", model gives "
-                                           << expected;
+      return ::testing::AssertionFailure()
+             << "reported " << out[out.size() - 2] << ", model gives " << expected;
    }
    return ::testing::AssertionSuccess();
 }

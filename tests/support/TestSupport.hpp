@@ -65,7 +65,8 @@ struct RunResult {
 
 // Runs `program` with `args` in `dir`, standard input closed, killed after `timeoutSeconds`.
 inline RunResult runProgram(const std::string& program, const fs::path& dir,
-                            const std::vector<std::string>& args = {}, unsigned timeoutSeconds = 60) {
+                            const std::vector<std::string>& args = {},
+                            unsigned timeoutSeconds = 60) {
    const fs::path outFile = dir / ".stdout";
    const fs::path errFile = dir / ".stderr";
    const pid_t pid = fork();
