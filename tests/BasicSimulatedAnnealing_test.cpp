@@ -183,16 +183,11 @@ TEST(BasicSimulatedAnnealing, StopsAtTheFirstTemperatureAtOrBelowTheFloor) {
       return false;
    };
    const std::string out = rig.run(stop);
-   double T = 99999;
-   int expectedStages = 0;
-   while (!(T <= 0.000001)) {
-      T = T * 0.98;
-      ++expectedStages;
-   }
+   const Schedule schedule = driverSchedule();
    std::ostringstream last;
-   last << "T=" << T << "\n";
+   last << "T=" << schedule.finalTemperature << "\n";
    EXPECT_EQ(out, "SA search(100)\n" + last.str());
-   EXPECT_EQ(stages, expectedStages);
+   EXPECT_EQ(stages, schedule.stages);
    EXPECT_EQ(rig.script.ns.calls, 0);  // SAmax 0: every stage is empty
    EXPECT_EQ(rig.sa.best->first, Bits{false});
 }

@@ -205,12 +205,6 @@ INSTANTIATE_TEST_SUITE_P(Driver, CheckStagesTest,
                             return std::regex_replace(name, std::regex("[^A-Za-z0-9]"), "_");
                          });
 
-double floorTemperature() {
-   double T = 99999;
-   while (!(T <= 0.000001)) T = T * 0.98;
-   return T;
-}
-
 std::string defaultFormat(double value) {
    std::ostringstream out;
    out << value;
@@ -243,7 +237,7 @@ TEST_P(FullRunTest, AnnealsAndReportsTheBestPair) {
       previous = value;
    }
    ASSERT_EQ(out.size(), i + 5) << "unexpected lines after the improvements";
-   EXPECT_EQ(out[i], "T=" + defaultFormat(floorTemperature()));
+   EXPECT_EQ(out[i], "T=" + defaultFormat(testsupport::driverSchedule().finalTemperature));
    EXPECT_EQ(out[i + 1], "======== Imprime melhor solu\xc3\xa7\xc3\xa3o do SA ========");
    std::vector<bool> bits;
    ASSERT_TRUE(parseBits(out[i + 2], bits)) << out[i + 2];

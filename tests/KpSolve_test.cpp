@@ -35,16 +35,6 @@ std::string python(const std::string& code, const std::string& text) {
    return run.out;
 }
 
-double scheduleStages() {
-   double T = 99999;
-   int k = 0;
-   while (!(T <= 0.000001)) {
-      T = T * 0.98;
-      ++k;
-   }
-   return k;
-}
-
 TEST(KpSolve, SameSeedSameOutputByteForByte) {
    const std::vector<std::string> args = {"--seed", "7", "--runs", "2",
                                           instances + "knapPI_1_200_1000_1.txt"};
@@ -156,10 +146,11 @@ TEST(KpSolve, TargetStopsTheRunEarly) {
                     run.out),
              "target True\n");
    const std::vector<std::string> rows = lines(readFile(dir.path() / "trace.csv"));
-   EXPECT_LT(rows.size(), scheduleStages());
+   EXPECT_LT(rows.size(), std::size_t(driverSchedule().stages));
 }
 
 TEST(KpSolve, TraceHasOneRowPerStage) {
+   const std::string stages = std::to_string(driverSchedule().stages);
    TempDir dir;
    const RunResult run = runProgram(KP_SOLVE, dir.path(),
                                     {"--seed", "4", "--quiet", "--runs", "2", "--trace",
@@ -172,8 +163,7 @@ TEST(KpSolve, TraceHasOneRowPerStage) {
                     "      all(float(a['temperature']) > float(b['temperature']) for a, b in "
                     "zip(one, one[1:])))",
                     readFile(dir.path() / "trace.csv")),
-             std::to_string(int(scheduleStages())) + " " + std::to_string(int(scheduleStages())) +
-                 " " + std::to_string(int(scheduleStages())) + " True\n");
+             stages + " " + stages + " " + stages + " True\n");
 }
 
 TEST(KpSolve, CtrlCEndsTheRunAndStillReports) {

@@ -125,4 +125,20 @@ inline std::vector<std::string> lines(const std::string& text) {
    return result;
 }
 
+// The driver's cooling schedule (99999, multiplied by 0.98 after each stage) worked out as the
+// double arithmetic does: how many stages run before the temperature is at or below 10^-6,
+// and that temperature.
+struct Schedule {
+   int stages = 0;
+   double finalTemperature = 99999;
+};
+inline Schedule driverSchedule() {
+   Schedule s;
+   while (!(s.finalTemperature <= 0.000001)) {
+      s.finalTemperature = s.finalTemperature * 0.98;
+      ++s.stages;
+   }
+   return s;
+}
+
 }  // namespace testsupport
