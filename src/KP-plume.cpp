@@ -244,6 +244,12 @@ void ProblemContext::readInstance(lexmill::Scanner& scanner, InstanceLayout layo
    line.end();
 }
 
+std::string noItemsNote(const std::string& name) {
+   return "note: " + name +
+          ": the instance has no items; the annealing is skipped and the empty selection is "
+          "reported";
+}
+
 lexmill::Scanner openInstance(const std::string& name) {
    std::error_code error;
    const auto status = std::filesystem::status(name, error);

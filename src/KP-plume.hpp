@@ -80,6 +80,10 @@ extern kestrel::FConstructive<std::vector<bool>> construtivoAleatorio;
 // The flip neighbourhood over fRandomFlip.
 extern kestrel::FNS<ESolutionKP> nsFlip;
 
+// The note for standard error when the instance file `name` has no items: the flip
+// neighbourhood then has no move, so the annealing is skipped and the empty selection reported.
+std::string noItemsNote(const std::string& name);
+
 // A scanner over the instance file `name`; throws InstanceError when it cannot be read.
 lexmill::Scanner openInstance(const std::string& name);
 

@@ -49,10 +49,7 @@ int main() {
       if (pKP.n == 0) {
          // The flip neighbourhood has no move without items: the annealing could only warn
          // until its time ran out. The empty selection is the only solution; report it now.
-         std::cerr << "note: " << instanceFile
-                   << ": the instance has no items; the annealing is skipped and the empty "
-                      "selection is reported"
-                   << std::endl;
+         std::cerr << noItemsNote(instanceFile) << std::endl;
          sa.best =
              initRand.initialSearch(kestrel::StopCriteria<kestrel::Evaluation<double>>(10.0)).first;
       } else {

@@ -120,10 +120,7 @@ RunResult runOnce(const Options& o, const kpsolve::Seeds& seeds, int run, std::o
 
    const auto started = std::chrono::steady_clock::now();
    if (pKP.n == 0) {
-      std::cerr << "note: " << o.instance
-                << ": the instance has no items; the annealing is skipped and the empty "
-                   "selection is reported"
-                << std::endl;
+      std::cerr << noItemsNote(o.instance) << std::endl;
       sa.best = init.initialSearch(stop).first;
    } else {
       sa.search(stop);
