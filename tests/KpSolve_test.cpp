@@ -166,6 +166,19 @@ TEST(KpSolve, TraceHasOneRowPerStage) {
              stages + " " + stages + " " + stages + " True\n");
 }
 
+TEST(KpSolve, ATraceThatCannotBeWrittenIsAnError) {
+   const RunResult unwritable =
+       solve({"--seed", "1", "--quiet", "--trace", "/dev/full", instances + "f3_l-d_kp_4_20.txt"});
+   EXPECT_EQ(unwritable.status, 1);
+   EXPECT_NE(unwritable.err.find("/dev/full: the trace could not be written completely"),
+             std::string::npos)
+       << unwritable.err;
+   const RunResult missingFolder =
+       solve({"--trace", "/nonexistent/t.csv", instances + "f3_l-d_kp_4_20.txt"});
+   EXPECT_EQ(missingFolder.status, 1);
+   EXPECT_NE(missingFolder.err.find("cannot be written"), std::string::npos);
+}
+
 TEST(KpSolve, CtrlCEndsTheRunAndStillReports) {
    TempDir dir;
    std::ostringstream big;

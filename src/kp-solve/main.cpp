@@ -409,5 +409,13 @@ int main(int argc, char** argv) {
          break;
    }
    std::cout.rdbuf(out.rdbuf());
+   if (traceFile.is_open()) {
+      traceFile.close();
+      if (!traceFile) {
+         std::cerr << "error: " << o.trace << ": the trace could not be written completely"
+                   << std::endl;
+         return 1;
+      }
+   }
    return interrupted ? 130 : 0;
 }
