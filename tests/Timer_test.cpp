@@ -34,9 +34,10 @@ TEST(Timer, MeasuresElapsedTimeInConsistentUnits) {
 
 TEST(Timer, AssigningAFreshTimerRestartsIt) {
    Timer t(false);
-   sleepMs(30);
+   sleepMs(100);
+   const double before = t.inSecs();
    t = Timer(false);
-   EXPECT_LT(t.inSecs(), 0.03);
+   EXPECT_LT(t.inSecs(), before);
 }
 
 TEST(Timer, DestructionMessageOnlyWhenAsked) {
