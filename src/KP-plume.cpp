@@ -228,26 +228,28 @@ void ProblemContext::readInstance(lexmill::Scanner& scanner, InstanceLayout layo
       return;
    }
    if (echo) std::cout << "n=" << n << " Q=" << Q << std::endl;
-   {
+   // The profits, then the weights, each row echoed as one line.
+   const auto readRow = [&](std::vector<int>& row, char label, const char* what) {
       EchoLine line(echo);
       for (int i = 0; i < n; ++i) {
-         p[i] = reader.next("profit", i, needed);
-         line.add('p', i, p[i]);
+         row[i] = reader.next(what, i, needed);
+         line.add(label, i, row[i]);
       }
       line.end();
-   }
-   EchoLine line(echo);
-   for (int i = 0; i < n; ++i) {
-      w[i] = reader.next("weight", i, needed);
-      line.add('w', i, w[i]);
-   }
-   line.end();
+   };
+   readRow(p, 'p', "profit");
+   readRow(w, 'w', "weight");
 }
 
-std::string noItemsNote(const std::string& name) {
-   return "note: " + name +
-          ": the instance has no items; the annealing is skipped and the empty selection is "
-          "reported";
+kestrel::SearchStatus annealOrTakeEmpty(KPAnnealing& sa, kestrel::InitialSearch<ESolutionKP>& init,
+                                        const KPStop& stop, const std::string& name) {
+   if (pKP.n > 0) return sa.search(stop);
+   std::cerr << "note: " << name
+             << ": the instance has no items; the annealing is skipped and the empty selection "
+                "is reported"
+             << std::endl;
+   sa.best = init.initialSearch(stop).first;
+   return kestrel::SearchStatus::NO_REPORT;
 }
 
 lexmill::Scanner openInstance(const std::string& name) {

@@ -9,8 +9,12 @@
 #include <vector>
 
 #include "Kestrel/Evaluation.hpp"
+#include "Kestrel/Heuristics/SA/BasicSimulatedAnnealing.hpp"
+#include "Kestrel/InitialSearch.hpp"
 #include "Kestrel/Lexmill/Scanner.hpp"
 #include "Kestrel/Move.hpp"
+#include "Kestrel/SearchStatus.hpp"
+#include "Kestrel/StopCriteria.hpp"
 #include "Kestrel/myconcepts.hpp"
 #include "Plumage/FConstructive.hpp"
 #include "Plumage/FEvaluator.hpp"
@@ -80,9 +84,16 @@ extern kestrel::FConstructive<std::vector<bool>> construtivoAleatorio;
 // The flip neighbourhood over fRandomFlip.
 extern kestrel::FNS<ESolutionKP> nsFlip;
 
-// The note for standard error when the instance file `name` has no items: the flip
-// neighbourhood then has no move, so the annealing is skipped and the empty selection reported.
-std::string noItemsNote(const std::string& name);
+// The annealing over the knapsack components, and the stop criteria it is run under.
+using KPAnnealing = kestrel::BasicSimulatedAnnealing<ESolutionKP, kestrel::Evaluation<double>>;
+using KPStop = kestrel::StopCriteria<kestrel::Evaluation<double>>;
+
+// Runs `sa` under `stop` and returns its status. Without items the flip neighbourhood has no
+// move and the annealing could only warn until its time ran out, so then one note naming the
+// instance file `name` goes to standard error and the first pair of `init`, the empty
+// selection, becomes the best without a search.
+kestrel::SearchStatus annealOrTakeEmpty(KPAnnealing& sa, kestrel::InitialSearch<ESolutionKP>& init,
+                                        const KPStop& stop, const std::string& name);
 
 // A scanner over the instance file `name`; throws InstanceError when it cannot be read.
 lexmill::Scanner openInstance(const std::string& name);

@@ -43,18 +43,9 @@ int main() {
       kestrel::RandGen rg;
       kestrel::BasicInitialSearch<ESolutionKP, kestrel::Evaluation<double>, ESolutionKP> initRand(
           construtivoAleatorio, avaliador);
-      kestrel::BasicSimulatedAnnealing<ESolutionKP, kestrel::Evaluation<double>> sa(
-          avaliador, initRand, nsFlip, 0.98, 100, 99999, rg);
-      kestrel::SearchStatus status = kestrel::SearchStatus::NO_REPORT;
-      if (pKP.n == 0) {
-         // The flip neighbourhood has no move without items: the annealing could only warn
-         // until its time ran out. The empty selection is the only solution; report it now.
-         std::cerr << noItemsNote(instanceFile) << std::endl;
-         sa.best =
-             initRand.initialSearch(kestrel::StopCriteria<kestrel::Evaluation<double>>(10.0)).first;
-      } else {
-         status = sa.search(kestrel::StopCriteria<kestrel::Evaluation<double>>(10.0));
-      }
+      KPAnnealing sa(avaliador, initRand, nsFlip, 0.98, 100, 99999, rg);
+      const kestrel::SearchStatus status =
+          annealOrTakeEmpty(sa, initRand, KPStop(10.0), instanceFile);
       (void)status;
       if (!sa.best) {
          std::cerr << "error: the annealing ended without a solution" << std::endl;

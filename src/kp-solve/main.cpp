@@ -35,8 +35,8 @@ using namespace KP_plume;
 using kpsolve::Options;
 using kpsolve::Output;
 using Ev = kestrel::Evaluation<double>;
-using Stop = kestrel::StopCriteria<Ev>;
-using SA = kestrel::BasicSimulatedAnnealing<ESolutionKP, Ev>;
+using Stop = KPStop;
+using SA = KPAnnealing;
 
 volatile std::sig_atomic_t interrupted = 0;
 extern "C" void onInterrupt(int) { interrupted = 1; }
@@ -119,12 +119,7 @@ RunResult runOnce(const Options& o, const kpsolve::Seeds& seeds, int run, std::o
    }
 
    const auto started = std::chrono::steady_clock::now();
-   if (pKP.n == 0) {
-      std::cerr << noItemsNote(o.instance) << std::endl;
-      sa.best = init.initialSearch(stop).first;
-   } else {
-      sa.search(stop);
-   }
+   annealOrTakeEmpty(sa, init, stop, o.instance);
    RunResult r;
    r.seeds = seeds;
    r.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
