@@ -104,6 +104,16 @@ public:
                         true);
    }
 
+   // This record changed by the move cost `cost`: both values plus the cost's, up to date.
+   // (update() is the multi-objective form and is not supported by this record.)
+   Evaluation movedBy(const Evaluation& cost) const {
+      Evaluation moved(*this);
+      moved.objFunction += cost.objFunction;
+      moved.infMeasure += cost.infMeasure;
+      moved.outdated = false;
+      return moved;
+   }
+
    // Whether both sums are exactly equal (no tolerance).
    virtual bool equals(const Evaluation& e) { return evaluation() == e.evaluation(); }
 

@@ -9,7 +9,9 @@
 #include "Kestrel/Direction.hpp"
 #include "Kestrel/Evaluation.hpp"
 #include "Kestrel/GeneralEvaluator.hpp"
+#include "Kestrel/Move.hpp"
 #include "Kestrel/SingleObjValue.hpp"
+#include "Kestrel/myconcepts.hpp"
 
 namespace kestrel {
 
@@ -86,6 +88,20 @@ public:
    bool isNonStrictImprovement(const XEv& e) override {
       if (this->isStrictImprovement(e)) return true;
       return Direction::equals(e, nullCost);
+   }
+
+   // Applies `m` to `se` and re-evaluates it: the move that undoes the change, and the new
+   // evaluation.
+   std::pair<uptr<Move<XES, XEv, XES>>, XEv> applyMove(Move<XES, XEv, XES>& m, XES& se) {
+      uptr<Move<XES, XEv, XES>> reverse = this->applyMoveReevaluate(m, se);
+      return {std::move(reverse), se.second};
+   }
+
+   // The change of evaluation `m` makes to `se` by a complete evaluation of the result,
+   // whatever price the move itself would give: the reference a move's cost() is checked
+   // against. `se` is left as it was; no estimate is ever made.
+   op<XEv> moveCostComplete(Move<XES, XEv, XES>& m, XES& se, bool /*allowEstimated*/) {
+      return this->costByReevaluation(m, se);
    }
 };
 

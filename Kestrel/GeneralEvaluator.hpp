@@ -2,9 +2,12 @@
 // place and compare evaluations strictly or not.
 #pragma once
 
+#include <cassert>
 #include <string>
 
 #include "Kestrel/Component.hpp"
+#include "Kestrel/Move.hpp"
+#include "Kestrel/myconcepts.hpp"
 
 namespace kestrel {
 
@@ -47,6 +50,40 @@ public:
 
    // Whether e1 and e2 are equal within the tolerance.
    virtual bool equals(const XEv& e1, const XEv& e2) = 0;
+
+   // Applies `m` to `se`, re-evaluates the pair and returns the move that undoes the change.
+   uptr<Move<XES, XEv, XSH>> applyMoveReevaluate(Move<XES, XEv, XSH>& m, XES& se) {
+      uptr<Move<XES, XEv, XSH>> reverse = m.applyUpdate(se);
+      reevaluate(se);
+      return reverse;
+   }
+
+   // The change of evaluation that `m` would make to `se`: the move's own price when it has
+   // one, otherwise measured by costByReevaluation(). `se` is left as it was.
+   op<XEv> moveCost(Move<XES, XEv, XSH>& m, XES& se, bool allowEstimated) {
+      if (op<XEv> priced = m.cost(se, allowEstimated)) return priced;
+      return costByReevaluation(m, se);
+   }
+
+   // The change of evaluation that `m` makes to `se`, measured by applying it and evaluating
+   // the result: on `se` itself and undone by the reverse move when the move has one (the
+   // pair, its evaluation included, ends as it began), on a copy otherwise.
+   op<XEv> costByReevaluation(Move<XES, XEv, XSH>& m, XES& se) {
+      reevaluate(se);
+      const XEv before = se.second;
+      if (!m.hasReverse()) {
+         XES moved = se;
+         m.applyUpdate(moved);
+         reevaluate(moved);
+         return XEv(before.diff(moved.second));
+      }
+      uptr<Move<XES, XEv, XSH>> reverse = applyMoveReevaluate(m, se);
+      assert(reverse);  // hasReverse() promised one
+      const XEv change(before.diff(se.second));
+      reverse->applyUpdate(se);
+      se.second = before;
+      return change;
+   }
 };
 
 }  // namespace kestrel

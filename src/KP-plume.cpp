@@ -11,6 +11,7 @@
 #include <optional>
 #include <sstream>
 
+#include "Knapsack/Value.hpp"
 #include "Plumage/FMove.hpp"
 
 namespace KP_plume {
@@ -60,18 +61,7 @@ double knapsackValue(const std::vector<bool>& s) {
    std::int64_t f = 0;
    std::int64_t somaPeso = 0;
    sumSelected(s, pKP.n, f, somaPeso);
-   if (somaPeso > pKP.Q) {
-      constexpr std::int64_t penaltyPerUnit = 1000000;
-      constexpr std::int64_t exactExcess =
-          std::numeric_limits<std::int64_t>::max() / 2 / penaltyPerUnit;
-      const std::int64_t excess = somaPeso - pKP.Q;
-      if (excess > exactExcess) {
-         return static_cast<double>(f) -
-                static_cast<double>(penaltyPerUnit) * static_cast<double>(excess);
-      }
-      f -= penaltyPerUnit * excess;
-   }
-   return static_cast<double>(f);
+   return knapsack::selectionValue(f, somaPeso, pKP.Q);
 }
 
 kestrel::Evaluation<double> fevaluate(const std::vector<bool>& s) {

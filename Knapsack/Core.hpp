@@ -1,0 +1,38 @@
+// Core, the items of a standard instance ranked by profit/weight ratio, the break item (the
+// first that no longer fits when items are packed in that order) and the core of ranks around
+// it, where the choices of a good selection are made.
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+#include "Knapsack/Instance.hpp"
+
+namespace knapsack {
+
+// Zones of items by rank: before the core, in it, and after it.
+enum Zone : std::uint8_t { Before = 0, InCore = 1, After = 2 };
+
+struct Core {
+   std::vector<std::uint32_t> order;  // items by decreasing ratio, ties by index
+   std::vector<std::uint8_t> zone;    // per item, its Zone
+   std::size_t breakRank = 0;         // rank of the break item; n when every item fits
+   std::size_t begin = 0;             // first rank of the core
+   std::size_t end = 0;               // one past its last rank
+};
+
+// The core of `radius` ranks on each side of the break item of a standard instance (every
+// profit and weight positive).
+Core makeCore(const Instance& standard, std::size_t radius);
+
+// A 128-bit integer (a compiler extension of g++ and clang++), for exact products of two
+// 64-bit values.
+__extension__ typedef __int128 Wide;
+
+// Whether item a has a strictly higher profit/weight ratio than item b (exact).
+inline bool higherRatio(const Instance& in, std::size_t a, std::size_t b) {
+   return static_cast<Wide>(in.profit(a)) * in.weight(b) >
+          static_cast<Wide>(in.profit(b)) * in.weight(a);
+}
+
+}  // namespace knapsack

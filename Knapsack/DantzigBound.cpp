@@ -1,0 +1,42 @@
+// The linear relaxation's optimum, its integer part computed exactly.
+#include "Knapsack/DantzigBound.hpp"
+
+#include "Knapsack/StandardForm.hpp"
+
+namespace knapsack {
+
+DantzigBound dantzigStandard(const Instance& standard, const Core& core) {
+   DantzigBound bound;
+   std::int64_t room = standard.capacity();
+   std::int64_t whole = 0;
+   for (std::uint32_t item : core.order) {
+      const std::int64_t w = standard.weight(item);
+      const std::int64_t p = standard.profit(item);
+      if (w <= room) {
+         whole += p;
+         room -= w;
+         continue;
+      }
+      // The break item, taken in part: p * room / w, with room < w.
+      const Wide product = static_cast<Wide>(p) * room;
+      bound.floor = whole + static_cast<std::int64_t>(product / w);
+      bound.value = static_cast<double>(whole) + static_cast<double>(p) *
+                                                     static_cast<double>(room) /
+                                                     static_cast<double>(w);
+      return bound;
+   }
+   bound.floor = whole;
+   bound.value = static_cast<double>(whole);
+   return bound;
+}
+
+std::optional<DantzigBound> dantzigBound(const Instance& instance) {
+   const StandardForm form(instance);
+   if (form.reduced().capacity() < 0) return std::nullopt;
+   DantzigBound bound = dantzigStandard(form.reduced(), makeCore(form.reduced(), 0));
+   bound.floor += form.baseProfit();
+   bound.value += static_cast<double>(form.baseProfit());
+   return bound;
+}
+
+}  // namespace knapsack

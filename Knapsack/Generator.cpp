@@ -1,0 +1,173 @@
+// The instance families, drawn by hand from an MT19937 engine for platform independence.
+#include "Knapsack/Generator.hpp"
+
+#include <algorithm>
+#include <cmath>
+#include <random>
+
+namespace knapsack {
+
+namespace {
+
+struct Named {
+   Family family;
+   const char* name;
+};
+
+constexpr Named names[] = {
+    {Family::Uncorrelated, "uncorrelated"},
+    {Family::WeaklyCorrelated, "weakly-correlated"},
+    {Family::StronglyCorrelated, "strongly-correlated"},
+    {Family::InverseStronglyCorrelated, "inverse-strongly-correlated"},
+    {Family::SubsetSum, "subset-sum"},
+    {Family::AlmostStronglyCorrelated, "almost-strongly-correlated"},
+    {Family::UncorrelatedSimilarWeights, "uncorrelated-similar-weights"},
+    {Family::SpannerUncorrelated, "spanner-uncorrelated"},
+    {Family::SpannerWeaklyCorrelated, "spanner-weakly-correlated"},
+    {Family::SpannerStronglyCorrelated, "spanner-strongly-correlated"},
+    {Family::MultipleStronglyCorrelated, "multiple-strongly-correlated"},
+    {Family::ProfitCeiling, "profit-ceiling"},
+    {Family::Circle, "circle"},
+};
+
+class Draw {
+public:
+   explicit Draw(std::uint32_t seed) : gen(seed) {}
+   // Uniform on lo..hi from the engine's 32-bit outputs (two of them for wide ranges).
+   std::int64_t operator()(std::int64_t lo, std::int64_t hi) {
+      const auto span = static_cast<std::uint64_t>(hi - lo) + 1;
+      if (span <= 0xffffffffull) return lo + static_cast<std::int64_t>(gen() % span);
+      const std::uint64_t wide = (std::uint64_t(gen()) << 32) | gen();
+      return lo + static_cast<std::int64_t>(wide % span);
+   }
+
+private:
+   std::mt19937 gen;
+};
+
+// One item (profit, weight) of a simple family.
+std::pair<std::int64_t, std::int64_t> simpleItem(Family family, std::int64_t R, Draw& draw) {
+   const std::int64_t spread = std::max<std::int64_t>(1, R / 10);
+   std::int64_t w = 0;
+   std::int64_t p = 0;
+   switch (family) {
+      case Family::WeaklyCorrelated:
+         w = draw(1, R);
+         p = std::max<std::int64_t>(1, w + draw(-spread, spread));
+         break;
+      case Family::StronglyCorrelated:
+         w = draw(1, R);
+         p = w + spread;
+         break;
+      case Family::InverseStronglyCorrelated:
+         p = draw(1, R);
+         w = p + spread;
+         break;
+      case Family::SubsetSum:
+         w = draw(1, R);
+         p = w;
+         break;
+      case Family::AlmostStronglyCorrelated: {
+         const std::int64_t near = std::max<std::int64_t>(1, R / 500);
+         w = draw(1, R);
+         p = w + spread + draw(-near, near);
+         break;
+      }
+      case Family::UncorrelatedSimilarWeights:
+         w = draw(100000, 100100);
+         p = draw(1, 1000);
+         break;
+      case Family::MultipleStronglyCorrelated:
+         w = draw(1, R);
+         p = w % 6 == 0 ? w + 3 * R / 10 : w + 2 * R / 10;
+         break;
+      case Family::ProfitCeiling:
+         w = draw(1, R);
+         p = 3 * ((w + 2) / 3);
+         break;
+      case Family::Circle: {
+         w = draw(1, R);
+         const double r = static_cast<double>(R);
+         const double d = static_cast<double>(w) - 2 * r;
+         p = std::max<std::int64_t>(1, std::llround(2.0 / 3.0 * std::sqrt(4 * r * r - d * d)));
+         break;
+      }
+      default:  // uncorrelated
+         w = draw(1, R);
+         p = draw(1, R);
+         break;
+   }
+   return {p, w};
+}
+
+}  // namespace
+
+std::string familyName(Family family) {
+   for (const Named& entry : names) {
+      if (entry.family == family) return entry.name;
+   }
+   return "";
+}
+
+std::optional<Family> familyFromName(const std::string& name) {
+   for (const Named& entry : names) {
+      if (name == entry.name) return entry.family;
+   }
+   return std::nullopt;
+}
+
+std::vector<Family> allFamilies() {
+   std::vector<Family> families;
+   for (const Named& entry : names) families.push_back(entry.family);
+   return families;
+}
+
+Instance generate(Family family, std::size_t n, std::int64_t range, std::uint32_t seed) {
+   Draw draw(seed);
+   std::vector<std::int64_t> profits(n);
+   std::vector<std::int64_t> weights(n);
+   const bool spanner = family == Family::SpannerUncorrelated ||
+                        family == Family::SpannerWeaklyCorrelated ||
+                        family == Family::SpannerStronglyCorrelated;
+   if (spanner) {
+      // spanner(v = 2, m = 10): a spanner set of v items normalised by m, then each item a
+      // multiple a (1 to m) of a random member of the set.
+      const Family base = family == Family::SpannerUncorrelated       ? Family::Uncorrelated
+                          : family == Family::SpannerWeaklyCorrelated ? Family::WeaklyCorrelated
+                                                                      : Family::StronglyCorrelated;
+      constexpr int v = 2;
+      constexpr std::int64_t m = 10;
+      std::pair<std::int64_t, std::int64_t> set[v];
+      for (auto& item : set) {
+         item = simpleItem(base, range, draw);
+         item.first = (2 * item.first + m - 1) / m;
+         item.second = (2 * item.second + m - 1) / m;
+      }
+      for (std::size_t i = 0; i < n; ++i) {
+         const auto& item = set[draw(0, v - 1)];
+         const std::int64_t a = draw(1, m);
+         profits[i] = a * item.first;
+         weights[i] = a * item.second;
+      }
+   } else {
+      for (std::size_t i = 0; i < n; ++i) {
+         const auto [p, w] = simpleItem(family, range, draw);
+         profits[i] = p;
+         weights[i] = w;
+      }
+   }
+   std::int64_t total = 0;
+   for (std::int64_t w : weights) total += w;
+   return Instance(std::move(profits), std::move(weights), total / 2);
+}
+
+void writeInstance(std::ostream& out, const Instance& instance) {
+   const std::size_t n = instance.size();
+   out << n << "\n" << instance.capacity() << "\n";
+   for (const std::vector<std::int64_t>* values : {&instance.profits(), &instance.weights()}) {
+      for (std::size_t i = 0; i < n; ++i) out << (*values)[i] << (i + 1 < n ? ' ' : '\n');
+      if (n == 0) out << "\n";
+   }
+}
+
+}  // namespace knapsack

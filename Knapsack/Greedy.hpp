@@ -1,0 +1,22 @@
+// The greedy selection: items by decreasing profit/weight ratio, each one that still fits.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <vector>
+
+#include "Knapsack/Core.hpp"
+#include "Knapsack/Instance.hpp"
+#include "Knapsack/StandardForm.hpp"
+
+namespace knapsack {
+
+// On a standard instance, in the order of `core`: every item that fits when its turn comes
+// (the packing up to the break item, then a fill pass over the rest).
+std::vector<bool> greedyStandard(const Instance& standard, const Core& core);
+
+// The greedy selection of any instance, through its standard form; nothing when no selection
+// fits the capacity.
+std::optional<std::vector<bool>> greedySelection(const Instance& instance);
+
+}  // namespace knapsack

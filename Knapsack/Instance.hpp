@@ -1,0 +1,49 @@
+// Instance, one 0/1 knapsack instance in 64-bit integers, checked so that every sum of its
+// values is exact.
+#pragma once
+
+#include <cstdint>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+namespace knapsack {
+
+// An instance that cannot be solved as given; the message says why.
+class InvalidInstance : public std::invalid_argument {
+public:
+   using std::invalid_argument::invalid_argument;
+};
+
+// n items with profits and weights of any sign, and a capacity. Built only through the
+// constructor, which refuses an instance whose sums 64 bits cannot hold: the total of the
+// absolute profits, and the total of the absolute weights plus the absolute capacity, must
+// each stay within the 64-bit range, so that the profit, the weight and the excess of every
+// selection are exact.
+class Instance {
+public:
+   Instance() = default;
+   Instance(std::vector<std::int64_t> profits, std::vector<std::int64_t> weights,
+            std::int64_t capacity);
+
+   std::size_t size() const { return profits_.size(); }
+   std::int64_t profit(std::size_t i) const { return profits_[i]; }
+   std::int64_t weight(std::size_t i) const { return weights_[i]; }
+   std::int64_t capacity() const { return capacity_; }
+   const std::vector<std::int64_t>& profits() const { return profits_; }
+   const std::vector<std::int64_t>& weights() const { return weights_; }
+
+private:
+   std::vector<std::int64_t> profits_;
+   std::vector<std::int64_t> weights_;
+   std::int64_t capacity_ = 0;
+};
+
+// The profit and weight totals of a selection (bit i set: item i is packed).
+struct Totals {
+   std::int64_t profit = 0;
+   std::int64_t weight = 0;
+};
+Totals totalsOf(const Instance& instance, const std::vector<bool>& selection);
+
+}  // namespace knapsack

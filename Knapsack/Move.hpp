@@ -1,0 +1,122 @@
+// KnapsackMove, the two moves of the solver: flip one item, or swap a packed item for an
+// unpacked one; both priced in constant time from the solution's totals.
+#pragma once
+
+#include <cstdint>
+#include <iostream>
+#include <memory>
+#include <string>
+
+#include "Kestrel/Move.hpp"
+#include "Knapsack/Evaluator.hpp"
+#include "Knapsack/Solution.hpp"
+
+namespace knapsack {
+
+class KnapsackMove;
+
+// Told of every move applied, to keep its own state of the solution (a neighbourhood's lists).
+class MoveListener {
+public:
+   virtual ~MoveListener() {}
+   virtual void applied(const KnapsackMove& move, Solution& s) = 0;
+};
+
+// A flip of item `first`, or a swap that unpacks `first` and packs `second`. The move reads
+// the penalty and the feasible-only rule of its evaluator at the time it is priced or tested.
+// It has no reverse move: apply() returns null, and a search that must undo it copies the
+// solution first. Holds the evaluator (and so the instance) by reference.
+class KnapsackMove final : public kestrel::Move<ESolution> {
+public:
+   enum class Kind : std::uint8_t { Flip, Swap };
+
+   KnapsackMove(const KnapsackEvaluator& evaluator, MoveListener* listener = nullptr)
+       : evaluator(&evaluator), listener(listener) {}
+
+   void setFlip(std::uint32_t item) {
+      kind = Kind::Flip;
+      first = item;
+   }
+   void setSwap(std::uint32_t out, std::uint32_t in) {
+      kind = Kind::Swap;
+      first = out;
+      second = in;
+   }
+
+   Kind getKind() const { return kind; }
+   std::uint32_t getFirst() const { return first; }
+   std::uint32_t getSecond() const { return second; }
+
+   static std::string idComponent() {
+      return kestrel::identity(kestrel::Move<ESolution>::idComponent(), ":KnapsackMove");
+   }
+   std::string id() const override { return idComponent(); }
+
+   // A swap needs its first item packed and its second unpacked. Under the feasible-only rule,
+   // a move that ends over the capacity must lower the weight.
+   bool canBeApplied(const ESolution& se) override {
+      const Solution& s = se.first;
+      if (kind == Kind::Swap && (!s.packed[first] || s.packed[second])) return false;
+      if (!evaluator->feasibleOnly) return true;
+      const std::int64_t weight = s.weight + weightChange(s);
+      return weight <= evaluator->getInstance().capacity() || weight < s.weight;
+   }
+
+   bool hasReverse() override { return false; }
+
+   kestrel::uptr<kestrel::Move<ESolution>> apply(ESolution& se) override {
+      Solution& s = se.first;
+      s.profit += profitChange(s);
+      s.weight += weightChange(s);
+      s.packed[first].flip();
+      if (kind == Kind::Swap) s.packed[second].flip();
+      return nullptr;
+   }
+
+   // The exact change of the evaluator's value: profit, and penalty on the excess.
+   kestrel::op<Evaluation> cost(const ESolution& se, bool /*allowEstimated*/) override {
+      const Solution& s = se.first;
+      const double excessChange =
+          evaluator->excessOf(s.weight + weightChange(s)) - evaluator->excessOf(s.weight);
+      return Evaluation(static_cast<double>(profitChange(s)), -evaluator->penalty * excessChange,
+                        1, false);
+   }
+
+   void updateNeighStatus(ESolution& se) override {
+      if (listener) listener->applied(*this, se.first);
+   }
+
+   bool operator==(const kestrel::Move<ESolution>& m) const override {
+      const auto* other = dynamic_cast<const KnapsackMove*>(&m);
+      return other && other->kind == kind && other->first == first &&
+             (kind == Kind::Flip || other->second == second);
+   }
+
+   // "flip i" or "swap i j".
+   std::string toString() const override {
+      if (kind == Kind::Flip) return "flip " + std::to_string(first);
+      return "swap " + std::to_string(first) + " " + std::to_string(second);
+   }
+   void print() const override { std::cout << toString() << std::endl; }
+
+   // The changes of the totals the move makes to `s`.
+   std::int64_t profitChange(const Solution& s) const {
+      const Instance& in = evaluator->getInstance();
+      if (kind == Kind::Swap) return in.profit(second) - in.profit(first);
+      return s.packed[first] ? -in.profit(first) : in.profit(first);
+   }
+   std::int64_t weightChange(const Solution& s) const {
+      const Instance& in = evaluator->getInstance();
+      if (kind == Kind::Swap) return in.weight(second) - in.weight(first);
+      return s.packed[first] ? -in.weight(first) : in.weight(first);
+   }
+
+private:
+   const KnapsackEvaluator* evaluator;
+   MoveListener* listener;
+   Kind kind = Kind::Flip;
+   std::uint32_t first = 0;
+   std::uint32_t second = 0;
+};
+
+}  // namespace knapsack

@@ -1,0 +1,184 @@
+// The solver's run: standard form, core, start, calibration, then alternating annealing cycles.
+#include "Knapsack/Solver.hpp"
+
+#include <algorithm>
+#include <memory>
+
+#include "Kestrel/Heuristics/SA/SimulatedAnnealing.hpp"
+#include "Kestrel/InitialSearch.hpp"
+#include "Kestrel/RandGen.hpp"
+#include "Kestrel/StopCriteria.hpp"
+#include "Kestrel/Timer.hpp"
+#include "Knapsack/Constructives.hpp"
+#include "Knapsack/Core.hpp"
+#include "Knapsack/CoreNeighbourhood.hpp"
+#include "Knapsack/DantzigBound.hpp"
+#include "Knapsack/Evaluator.hpp"
+#include "Knapsack/StandardForm.hpp"
+#include "Knapsack/Value.hpp"
+
+namespace knapsack {
+
+namespace {
+
+using Annealing =
+    kestrel::SimulatedAnnealing<ESolution, Evaluation, kestrel::GeometricCooling, CoreNeighbourhood>;
+
+// Passes the annealing's stage reports on in the original instance's values.
+class ProgressRelay : public kestrel::AnnealingObserver<ESolution> {
+public:
+   ProgressRelay(const SolverOptions& options, const kestrel::Timer& clock, std::int64_t base)
+       : options(options), clock(clock), base(base) {}
+
+   void newBest(const ESolution& best, std::uint64_t, double) override {
+      if (best.first.weight <= capacity) bestProfit = std::max(bestProfit, best.first.profit + base);
+   }
+
+   void stageEnded(const kestrel::AnnealingStage& stage) override {
+      ++stages;
+      if (!options.onStage) return;
+      Progress p;
+      p.cycle = cycle;
+      p.stage = stages;
+      p.iterations = iterationsBefore + stage.iterations;
+      p.seconds = clock.inSecs();
+      p.temperature = stage.temperature;
+      p.acceptance = stage.acceptance;
+      p.current = stage.current + static_cast<double>(base);
+      p.best = bestProfit;
+      options.onStage(p);
+   }
+
+   const SolverOptions& options;
+   const kestrel::Timer& clock;
+   std::int64_t base;
+   std::int64_t capacity = 0;
+   std::int64_t bestProfit = 0;
+   int cycle = 0;
+   std::uint64_t stages = 0;
+   std::uint64_t iterationsBefore = 0;
+};
+
+}  // namespace
+
+SolverResult solve(const Instance& instance, const SolverOptions& options) {
+   const kestrel::Timer clock(false);
+   const StandardForm form(instance);
+   const Instance& standard = form.reduced();
+   const Core core = makeCore(standard, options.coreRadius);
+   const bool anyFits = standard.capacity() >= 0;
+   kestrel::RandGen rg(options.seed);
+   KnapsackEvaluator evaluator(standard);
+
+   SolverResult result;
+   const auto finish = [&](const std::vector<bool>& reducedSelection, const std::string& stop) {
+      result.selection = form.expand(reducedSelection);
+      const Totals totals = totalsOf(instance, result.selection);
+      result.profit = totals.profit;
+      result.weight = totals.weight;
+      result.feasible = totals.weight <= instance.capacity();
+      result.value = selectionValue(totals.profit, totals.weight, instance.capacity());
+      result.seconds = clock.inSecs();
+      result.stop = stop;
+      return result;
+   };
+
+   // Nothing to choose, or everything fits: the answer needs no search.
+   if (standard.size() == 0 || (anyFits && core.breakRank == standard.size())) {
+      result.provenOptimal = anyFits;
+      return finish(std::vector<bool>(standard.size(), anyFits), "optimum");
+   }
+
+   std::optional<std::int64_t> floor;  // of the Dantzig bound, in the standard form's profits
+   if (anyFits) floor = dantzigStandard(standard, core).floor;
+   std::optional<std::int64_t> target = floor;
+   if (options.knownOptimum) target = *options.knownOptimum - form.baseProfit();
+
+   GreedyStart greedy(standard, core);
+   RandomStart random(standard, rg);
+   EmptyStart empty(standard);
+   kestrel::Constructive<Solution>& start =
+       options.start == Start::Random  ? static_cast<kestrel::Constructive<Solution>&>(random)
+       : options.start == Start::Empty || !anyFits ? static_cast<kestrel::Constructive<Solution>&>(empty)
+                                                   : greedy;
+   kestrel::BasicInitialSearch<ESolution, Evaluation, ESolution> init(start, evaluator);
+   CoreNeighbourhood ns(evaluator, core, rg, options.coreShare, options.swapShare);
+
+   Annealing::Parameters parameters;
+   parameters.startAcceptance = options.startAcceptance;
+   parameters.endAcceptance = options.endAcceptance;
+   parameters.restartShare = options.restartShare;
+   if (target) parameters.target = static_cast<double>(*target);
+   Annealing sa(evaluator, init, ns, rg, parameters);
+   ProgressRelay relay(options, clock, form.baseProfit());
+   relay.capacity = instance.capacity();
+   sa.addObserver(relay);
+
+   // The mild penalty: a little more than the break item's ratio per unit of excess, so that
+   // an overweight state costs about what the weight would earn at the margin.
+   const std::uint32_t breakItem = core.order[std::min(core.breakRank, standard.size() - 1)];
+   const double mildPenalty = options.penaltyFactor * static_cast<double>(standard.profit(breakItem)) /
+                              static_cast<double>(standard.weight(breakItem));
+
+   ESolution best(*start.generateSolution(0), Evaluation());
+   best.second = evaluator.evaluate(best.first);
+
+   // Temperatures from moves in the core under the mild penalty: tail items would drag them
+   // down.
+   evaluator.penalty = anyFits ? mildPenalty : static_cast<double>(penaltyPerUnit);
+   ns.setCoreShare(1.0);
+   {
+      ESolution probe = best;
+      const auto [startT, endT] = sa.calibrate(probe, ns);
+      sa.getParameters().startTemperature = startT;
+      sa.getParameters().endTemperature = endT;
+   }
+   ns.setCoreShare(options.coreShare);
+
+   std::string stop = options.iterations > 0 ? "iterations" : "time";
+   const int cycles = std::max(1, options.cycles);
+   std::uint64_t iterations = 0;
+   for (int cycle = 0; cycle < cycles; ++cycle) {
+      const bool feasibleCycle = cycle % 2 == 0 || !anyFits;
+      evaluator.feasibleOnly = feasibleCycle && anyFits;
+      evaluator.penalty = feasibleCycle ? static_cast<double>(penaltyPerUnit) : mildPenalty;
+
+      kestrel::StopCriteria<Evaluation> criteria(
+          [&options](const kestrel::op<Evaluation>&) {
+             return options.stopRequested && options.stopRequested();
+          });
+      if (options.iterations > 0) {
+         criteria.maxEvCount = options.iterations / cycles;
+         if (cycle == cycles - 1) criteria.maxEvCount = options.iterations - iterations;
+         if (criteria.maxEvCount == 0) continue;
+      } else {
+         const double left = options.timeLimit - clock.inSecs();
+         if (left <= 0) break;
+         criteria.timelimit = left / (cycles - cycle);
+      }
+      best.second.outdated = true;  // valued afresh under this cycle's penalty
+      sa.best = best;
+      relay.cycle = cycle;
+      relay.iterationsBefore = iterations;
+      sa.search(criteria);
+      iterations += sa.getIterations();
+      best = *sa.best;
+      const kestrel::AnnealingStop reason = sa.getStopReason();
+      if (reason == kestrel::AnnealingStop::Target) {
+         stop = "optimum";
+         break;
+      }
+      if (reason == kestrel::AnnealingStop::Requested) {
+         stop = "interrupted";
+         break;
+      }
+   }
+   result.iterations = iterations;
+   finish(best.first.packed, stop);
+   result.provenOptimal = result.feasible && ((floor && result.profit - form.baseProfit() >= *floor) ||
+                                              (options.knownOptimum && result.profit >= *options.knownOptimum));
+   if (result.provenOptimal) result.stop = "optimum";
+   return result;
+}
+
+}  // namespace knapsack
