@@ -12,6 +12,7 @@ DantzigBound dantzigStandard(const Instance& standard, const Core& core) {
    for (std::uint32_t item : core.order) {
       const std::int64_t w = standard.weight(item);
       const std::int64_t p = standard.profit(item);
+      if (w > standard.capacity()) continue;  // never fits: leaving it out keeps the bound valid
       if (w <= room) {
          whole += p;
          room -= w;

@@ -2,6 +2,7 @@
 #include "Knapsack/Solver.hpp"
 
 #include <algorithm>
+#include <cassert>
 #include <memory>
 
 #include "Kestrel/Heuristics/SA/SimulatedAnnealing.hpp"
@@ -108,6 +109,11 @@ SolverResult solve(const Instance& instance, const SolverOptions& options) {
    parameters.startAcceptance = options.startAcceptance;
    parameters.endAcceptance = options.endAcceptance;
    parameters.restartShare = options.restartShare;
+   // At least a hundred temperature stages per cycle, however small the iteration budget.
+   if (options.iterations > 0) {
+      const std::uint64_t perCycle = options.iterations / std::max(1, options.cycles);
+      parameters.stageIterations = std::clamp<std::uint64_t>(perCycle / 100, 1, 1000);
+   }
    if (target) parameters.target = static_cast<double>(*target);
    Annealing sa(evaluator, init, ns, rg, parameters);
    ProgressRelay relay(options, clock, form.baseProfit());
@@ -136,6 +142,7 @@ SolverResult solve(const Instance& instance, const SolverOptions& options) {
    ns.setCoreShare(options.coreShare);
 
    std::string stop = options.iterations > 0 ? "iterations" : "time";
+   assert(options.iterations > 0 || options.timeLimit > 0);
    const int cycles = std::max(1, options.cycles);
    std::uint64_t iterations = 0;
    for (int cycle = 0; cycle < cycles; ++cycle) {
@@ -151,9 +158,13 @@ SolverResult solve(const Instance& instance, const SolverOptions& options) {
          criteria.maxEvCount = options.iterations / cycles;
          if (cycle == cycles - 1) criteria.maxEvCount = options.iterations - iterations;
          if (criteria.maxEvCount == 0) continue;
-      } else {
+      }
+      if (options.timeLimit > 0) {
          const double left = options.timeLimit - clock.inSecs();
-         if (left <= 0) break;
+         if (left <= 0) {
+            stop = "time";
+            break;
+         }
          criteria.timelimit = left / (cycles - cycle);
       }
       best.second.outdated = true;  // valued afresh under this cycle's penalty
@@ -170,6 +181,10 @@ SolverResult solve(const Instance& instance, const SolverOptions& options) {
       }
       if (reason == kestrel::AnnealingStop::Requested) {
          stop = "interrupted";
+         break;
+      }
+      if (reason == kestrel::AnnealingStop::TimeBudget && options.iterations > 0) {
+         stop = "time";  // the time ran out before the iterations
          break;
       }
    }

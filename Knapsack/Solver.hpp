@@ -28,8 +28,9 @@ struct Progress {
 };
 
 struct SolverOptions {
-   double timeLimit = 1.0;        // seconds the run spends (unless it proves an optimum)
-   std::uint64_t iterations = 0;  // a budget in moves instead of seconds, when not 0
+   double timeLimit = 1.0;        // seconds the run spends (unless it proves an optimum); 0 none
+   std::uint64_t iterations = 0;  // a budget in moves, when not 0; with both, the cooling
+                                  // follows the larger share spent and either ends the run
    std::uint32_t seed = 1;
    Start start = Start::Greedy;
    int cycles = 6;                // alternating cycles, the first in the feasible space
