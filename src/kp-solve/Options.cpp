@@ -4,6 +4,7 @@
 #include <cerrno>
 #include <cmath>
 #include <cstdlib>
+#include <set>
 #include <vector>
 
 namespace kpsolve {
@@ -53,6 +54,8 @@ std::string seedText(const Seeds& seeds) {
 Options parseOptions(int argc, const char* const* argv) {
    Options o;
    std::vector<std::string> positional;
+   std::set<std::string> programOnly;  // options given that only the program's method takes
+   std::set<std::string> solverOnly;   // and those only the solver takes
    for (int i = 1; i < argc; ++i) {
       std::string arg = argv[i];
       if (arg == "--") {
@@ -76,7 +79,22 @@ Options parseOptions(int argc, const char* const* argv) {
          if (i + 1 >= argc) throw UsageError(arg + " needs a value");
          return argv[++i];
       };
-      if (arg == "--help") {
+      if (arg == "--method") {
+         const std::string v = value();
+         if (v == "solver") {
+            o.method = Method::Solver;
+         } else if (v == "program") {
+            o.method = Method::Program;
+         } else {
+            throw UsageError("--method must be solver or program, not \"" + v + "\"");
+         }
+      } else if (arg == "--iterations") {
+         o.iterations = static_cast<std::uint64_t>(parseInteger(arg, value(), 1, 1LL << 62));
+         solverOnly.insert(arg);
+      } else if (arg == "--jobs") {
+         o.jobs = static_cast<int>(parseInteger(arg, value(), 1, 4096));
+         solverOnly.insert(arg);
+      } else if (arg == "--help") {
          flag();
          o.help = true;
       } else if (arg == "--format") {
@@ -94,23 +112,28 @@ Options parseOptions(int argc, const char* const* argv) {
          o.timeLimit = parseDouble(arg, value());
          if (!(o.timeLimit > 0)) throw UsageError("--time-limit must be positive");
       } else if (arg == "--alpha") {
+         programOnly.insert(arg);
          o.alpha = parseDouble(arg, value());
          if (!(o.alpha > 0 && o.alpha < 1))
             throw UsageError("--alpha must lie strictly between 0 and 1");
       } else if (arg == "--iters-per-temp") {
+         programOnly.insert(arg);
          o.itersPerTemp = static_cast<int>(parseInteger(arg, value(), 1, 2147483647));
       } else if (arg == "--initial-temp") {
+         programOnly.insert(arg);
          o.initialTemp = parseDouble(arg, value());
          if (!(o.initialTemp > 0)) throw UsageError("--initial-temp must be positive");
       } else if (arg == "--init") {
          const std::string v = value();
-         if (v != "random" && v != "greedy") {
-            throw UsageError("--init must be random or greedy, not \"" + v + "\"");
+         if (v != "random" && v != "greedy" && v != "empty") {
+            throw UsageError("--init must be random, greedy or empty, not \"" + v + "\"");
          }
          o.greedyStart = v == "greedy";
+         o.init = v;
       } else if (arg == "--runs") {
          o.runs = static_cast<int>(parseInteger(arg, value(), 1, 1000000));
       } else if (arg == "--target") {
+         programOnly.insert(arg);
          o.target = parseDouble(arg, value());
       } else if (arg == "--exact") {
          flag();
@@ -137,6 +160,17 @@ Options parseOptions(int argc, const char* const* argv) {
       }
    }
    if (o.help) return o;
+   const std::set<std::string>& misplaced = o.method == Method::Program ? solverOnly : programOnly;
+   if (!misplaced.empty()) {
+      throw UsageError(*misplaced.begin() + " applies only to --method " +
+                       (o.method == Method::Program ? "solver" : "program"));
+   }
+   if (o.method == Method::Program && o.init == "empty") {
+      throw UsageError("--init empty applies only to --method solver");
+   }
+   if (o.method == Method::Solver && o.seeds && o.seeds->rand != o.seeds->annealing) {
+      throw UsageError("--seed N:M applies only to --method program; the solver takes one seed");
+   }
    if (positional.empty()) throw UsageError("no instance file given");
    if (positional.size() > 1) throw UsageError("more than one instance file given");
    o.instance = positional.front();
@@ -146,42 +180,57 @@ Options parseOptions(int argc, const char* const* argv) {
 std::string usageText() {
    return R"(usage: kp-solve [options] INSTANCE
 
-Solves the 0/1 knapsack instance in the file INSTANCE by simulated annealing, with the
-program's annealing, evaluation and flip moves, and reports the best solution found with the
-greedy value, the Dantzig upper bound and, on request, the exact optimum.
+Solves the 0/1 knapsack instance in the file INSTANCE and reports the best selection found
+with the greedy value, the Dantzig upper bound and, on request, the exact optimum.
 
+The default method, the solver, anneals the instance from the greedy selection with moves
+priced in constant time, in cycles that alternate between the feasible space and a mild
+penalty on excess weight, over the whole budget it is given; it stops early when its answer
+reaches the Dantzig bound or the exact optimum, and then says that it is proven optimal.
+--method program runs the program's own annealing instead (random start, one flip per
+iteration, the program's fixed schedule), with its parameters open.
+
+  --method solver|program  the method (default solver)
   --format plain|pairs   instance layout: plain is the program's own (n, Q, the n profits,
                          the n weights); pairs is n and Q, then "profit weight" per item,
                          anything after the n-th pair ignored (default plain)
-  --seed N | N:M         seeds the knapsack functions' rand() with N and the annealing's
-                         generator with M (N:N for a single N); run r adds r - 1 to both.
-                         Without it, the clock and the random device give the seeds, which
-                         are printed so the run can be replayed
-  --time-limit S         seconds per run, positive (default 10)
+  --seed N               the seed of run 1; run r uses N + r - 1. Without it the random
+                         device gives one, printed so the run can be replayed
+  --time-limit S         seconds per run, positive: the budget the solver spends (default 1);
+                         for the program, an upper bound (default 10)
+  --iterations N         (solver) a budget of N moves per run instead of seconds: the result
+                         then depends only on the seeds and options, not on the machine
+  --jobs N               (solver) runs at once in N threads (default: the cores available, at
+                         most the number of runs); the results do not depend on it
+  --init random|greedy|empty  the start: random bits, items by decreasing profit/weight
+                         ratio while they fit, or nothing packed (default greedy for the
+                         solver, random for the program; empty only for the solver)
+  --runs R               R independent runs, then a summary (default 1)
+  --exact                also compute the optimum and an optimal selection by dynamic
+                         programming when its table fits (see below)
+  --trace FILE           one CSV row per temperature stage: run, stage, seconds,
+                         temperature, best value
+  --output text|csv|json results as a table for people, one CSV row per run, or one JSON
+                         document (default text). Text output is the same, byte for byte, for
+                         the same command and seeds under an iteration budget; times go to
+                         standard error
+  --quiet                (program) leave out the annealing's per-improvement lines
+  --help                 this text
+
+The program's method also takes:
+  --seed N:M             seeds its rand() with N and its annealing's generator with M
   --alpha A              cooling factor, strictly between 0 and 1 (default 0.98)
   --iters-per-temp K     iterations per temperature, at least 1 (default 100)
   --initial-temp T       initial temperature, positive (default 99999)
-  --init random|greedy   starting solution: random bits, or items by decreasing
-                         profit/weight ratio while they fit (default random)
-  --runs R               R independent runs, then a summary (default 1)
   --target V             stop a run once its best value reaches V (tested between
                          temperature stages)
-  --exact                also compute the optimum by dynamic programming when
-                         n x (Q + 1) <= 10^10 and Q + 1 <= 2^25 (a table of at most 256 MiB);
-                         otherwise say it was skipped
-  --trace FILE           write one CSV row per temperature stage: run, stage, seconds,
-                         temperature, best value
-  --output text|csv|json results as a table for people, one CSV row per run, or one JSON
-                         document (default text); csv and json leave out the annealing's
-                         own lines so the output parses. Text output is the same, byte for
-                         byte, for the same command and seeds (unless the time limit ends a
-                         run); the mean time per run goes to standard error
-  --quiet                leave out the annealing's per-improvement lines
-  --help                 this text
 
-Ctrl-C ends the current run at the end of its temperature stage and reports the best
-solution found so far; the exit status is then 130. Exit status 1: the instance file cannot
-be used; 2: the command line cannot.
+--exact: with the program's method when n x (Q + 1) <= 10^10 and Q + 1 <= 2^25; with the
+solver when the table of choices, one bit per item and capacity, takes at most 2^31 bits
+(256 MiB) and its capacity at most 2^25.
+
+Ctrl-C ends the current runs and reports the best solution found so far; the exit status is
+then 130. Exit status 1: the instance file cannot be used; 2: the command line cannot.
 )";
 }
 

@@ -19,6 +19,9 @@ public:
 
 enum class Output { Text, Csv, Json };
 
+// The solver (the default), or the program's own annealing with its parameters.
+enum class Method { Solver, Program };
+
 // Seeds of the two random sources: the C library's rand (the knapsack functions) and the
 // annealing's generator.
 struct Seeds {
@@ -27,10 +30,14 @@ struct Seeds {
 };
 
 struct Options {
+   Method method = Method::Solver;
    std::string instance;  // the instance file
    KP_plume::InstanceLayout layout = KP_plume::InstanceLayout::Plain;
    std::optional<Seeds> seeds;    // none: the clock and the device
-   double timeLimit = 10.0;       // seconds per run
+   std::optional<double> timeLimit;  // seconds per run; see timeLimitOr()
+   std::uint64_t iterations = 0;  // the solver's budget in moves per run instead of seconds
+   int jobs = 0;                  // the solver's threads; 0: the cores, at most the runs
+   std::string init;              // the start as given: random, greedy or empty; "" default
    double alpha = 0.98;           // cooling factor
    int itersPerTemp = 100;        // iterations per temperature
    double initialTemp = 99999;    // initial temperature
@@ -42,7 +49,14 @@ struct Options {
    Output output = Output::Text;
    bool quiet = false;  // drop the per-improvement lines
    bool help = false;   // --help was asked for
+
+   // The time limit given, or the method's default.
+   double timeLimitOr(double methodDefault) const { return timeLimit.value_or(methodDefault); }
 };
+
+// The two methods; each returns the exit status.
+int runProgramMethod(const Options& o);
+int runSolverMethod(const Options& o);
 
 // Reads the command line; throws UsageError for an unknown option, a missing or malformed
 // value, or a value out of range.

@@ -1,0 +1,361 @@
+// kp-solve --method program: the program's annealing on any instance file, with replayable
+// seeds, tunable parameters, several runs, bounds on the optimum and machine-readable results.
+#include <signal.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <csignal>
+#include <cstdint>
+#include <cstdlib>
+#include <ctime>
+#include <fstream>
+#include <iomanip>
+#include <iostream>
+#include <numeric>
+#include <optional>
+#include <random>
+#include <sstream>
+#include <streambuf>
+#include <string>
+#include <vector>
+
+#include "KP-plume.hpp"
+#include "KP-reference.hpp"
+#include "Kestrel/Heuristics/SA/BasicSimulatedAnnealing.hpp"
+#include "Kestrel/InitialSearch.hpp"
+#include "Kestrel/RandGen.hpp"
+#include "Kestrel/StopCriteria.hpp"
+#include "Plumage/FConstructive.hpp"
+#include "kp-solve/Options.hpp"
+#include "kp-solve/Report.hpp"
+
+namespace {
+
+using namespace KP_plume;
+using kpsolve::Options;
+using kpsolve::Output;
+using Ev = kestrel::Evaluation<double>;
+using Stop = KPStop;
+using SA = KPAnnealing;
+
+using kpsolve::interrupted;
+using kpsolve::NullBuffer;
+using kpsolve::csvField;
+using kpsolve::fixed;
+using kpsolve::jsonString;
+using kpsolve::whole;
+
+struct RunResult {
+   kpsolve::Seeds seeds;
+   std::vector<bool> solution;
+   double value = 0;
+   std::int64_t weight = 0;
+   double seconds = 0;
+   std::string stop;  // schedule, time, target or interrupted
+};
+
+struct Bounds {
+   std::int64_t greedy = 0;
+   std::optional<double> dantzig;
+   std::optional<std::int64_t> optimum;
+   std::string optimumNote;  // why there is no optimum, when there is none
+};
+
+std::int64_t weightOf(const std::vector<bool>& s) {
+   std::int64_t total = 0;
+   for (int i = 0; i < pKP.n; ++i) total += s[i] ? pKP.w[i] : 0;
+   return total;
+}
+
+Bounds computeBounds(const Options& o) {
+   Bounds b;
+   b.greedy = feasibleValue(pKP, greedySolution(pKP)).value_or(0);
+   b.dantzig = dantzigBound(pKP);
+   if (!o.exact) {
+      b.optimumNote = "not computed (ask with --exact)";
+      return b;
+   }
+   const double work = double(pKP.n) * (double(pKP.Q) + 1);
+   if (work > kpsolve::exactWorkBound || double(pKP.Q) + 1 > double(kpsolve::exactCapacityBound)) {
+      std::ostringstream why;
+      why << "skipped: n x (Q + 1) = " << work << " is beyond the bound of the exact solver";
+      b.optimumNote = why.str();
+      return b;
+   }
+   b.optimum = exactOptimum(pKP, kpsolve::exactCapacityBound);
+   if (!b.optimum) b.optimumNote = "none: no selection fits the capacity";
+   return b;
+}
+
+// One run of the annealing with the given seeds; the trace, if any, gets a row per stage.
+RunResult runOnce(const Options& o, const kpsolve::Seeds& seeds, int run, std::ostream* trace) {
+   srand(seeds.rand);
+   kestrel::RandGen rg(seeds.annealing);
+   kestrel::FConstructive<std::vector<bool>> greedy(fgreedy);
+   kestrel::Constructive<std::vector<bool>>& start =
+       o.greedyStart ? static_cast<kestrel::Constructive<std::vector<bool>>&>(greedy)
+                     : construtivoAleatorio;
+   kestrel::BasicInitialSearch<ESolutionKP, Ev, ESolutionKP> init(start, avaliador);
+   SA sa(avaliador, init, nsFlip, o.alpha, o.itersPerTemp, o.initialTemp, rg);
+
+   int stage = 0;
+   sa.specificStopBy = [rule = sa.specificStopBy, &stage, trace, run](const ESolutionKP& best,
+                                                                      const Stop& stop, SA* me) {
+      if (trace && stage > 0) {
+         *trace << run << ',' << stage << ',' << me->getTimer().inSecs() << ',' << me->getT() << ','
+                << best.second.evaluation() << '\n';
+      }
+      ++stage;
+      return interrupted || rule(best, stop, me);
+   };
+   Stop stop(o.timeLimitOr(10.0));
+   if (o.target) {
+      stop.stopBy = [rule = stop.stopBy, target = *o.target](const std::optional<Ev>& best) {
+         return (best && best->evaluation() >= target) || rule(best);
+      };
+   }
+
+   const auto started = std::chrono::steady_clock::now();
+   annealOrTakeEmpty(sa, init, stop, o.instance);
+   RunResult r;
+   r.seeds = seeds;
+   r.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
+   r.solution = sa.best->first;
+   r.value = sa.best->second.evaluation();
+   r.weight = weightOf(r.solution);
+   if (interrupted) {
+      r.stop = "interrupted";
+   } else if (o.target && r.value >= *o.target) {
+      r.stop = "target";
+   } else if (pKP.n == 0 || sa.getT() <= 0.000001) {
+      r.stop = "schedule";
+   } else {
+      r.stop = "time";
+   }
+   return r;
+}
+
+std::string layoutName(const Options& o) {
+   return o.layout == InstanceLayout::Pairs ? "pairs" : "plain";
+}
+
+// How far below the optimum `value` is, in percent: exactly when the optimum is known, else
+// at most, by the Dantzig bound.
+std::optional<double> gapPercent(const Bounds& b, double value, bool& exact) {
+   exact = b.optimum.has_value();
+   const std::optional<double> reference =
+       b.optimum ? std::optional<double>(double(*b.optimum)) : b.dantzig;
+   if (!reference || *reference <= 0) return std::nullopt;
+   return 100.0 * (*reference - value) / *reference;
+}
+
+struct Summary {
+   double best = 0, median = 0, mean = 0, worst = 0, meanSeconds = 0;
+   int optimumHits = 0;
+};
+
+Summary summarise(const std::vector<RunResult>& runs, const Bounds& b) {
+   std::vector<double> values;
+   Summary s;
+   for (const RunResult& r : runs) {
+      values.push_back(r.value);
+      s.meanSeconds += r.seconds / runs.size();
+      if (b.optimum && r.value >= double(*b.optimum)) ++s.optimumHits;
+   }
+   std::sort(values.begin(), values.end());
+   const std::size_t k = values.size();
+   s.best = values.back();
+   s.worst = values.front();
+   s.median = k % 2 ? values[k / 2] : (values[k / 2 - 1] + values[k / 2]) / 2;
+   s.mean = std::accumulate(values.begin(), values.end(), 0.0) / k;
+   return s;
+}
+
+const RunResult& bestRun(const std::vector<RunResult>& runs) {
+   return *std::max_element(runs.begin(), runs.end(), [](const RunResult& a, const RunResult& b) {
+      return a.value < b.value;
+   });
+}
+
+void printText(std::ostream& out, const Bounds& b, const std::vector<RunResult>& runs) {
+   const Summary s = summarise(runs, b);
+   out << "greedy value: " << b.greedy << "\n";
+   out << "Dantzig upper bound: "
+       << (b.dantzig ? fixed(*b.dantzig, 2) : "none (needs positive weights and capacity)") << "\n";
+   out << "optimum: " << (b.optimum ? std::to_string(*b.optimum) + " (exact)" : b.optimumNote)
+       << "\n";
+   if (runs.size() > 1) {
+      out << "summary of " << runs.size() << " runs: best " << whole(s.best) << ", median "
+          << fixed(s.median, 1) << ", mean " << fixed(s.mean, 1) << ", worst " << whole(s.worst);
+      if (b.optimum) out << ", optimum reached in " << s.optimumHits << " of " << runs.size();
+      out << "\n";
+   }
+   const RunResult& best = bestRun(runs);
+   out << "best value: " << whole(best.value) << " (weight " << best.weight << " of " << pKP.Q
+       << ", seeds " << kpsolve::seedText(best.seeds) << ")\n";
+   bool exact = false;
+   if (const auto gap = gapPercent(b, best.value, exact)) {
+      out << "gap: " << (exact ? "" : "at most ") << fixed(*gap, 2) << " % below the optimum"
+          << (exact ? "" : " (by the Dantzig bound)") << "\n";
+   }
+   std::vector<int> items;
+   for (int i = 0; i < pKP.n; ++i) {
+      if (best.solution[i]) items.push_back(i);
+   }
+   out << "best solution: " << items.size() << " items:";
+   for (int i : items) out << ' ' << i;
+   out << std::endl;
+   // Times differ from run to run; standard error takes them, so that standard output is the
+   // same, byte for byte, for the same command and seeds.
+   std::cerr << "time: " << fixed(s.meanSeconds, 3) << " s per run" << std::endl;
+}
+
+void printCsv(std::ostream& out, const Options& o, const Bounds& b,
+              const std::vector<RunResult>& runs) {
+   out << "instance,format,n,capacity,run,seeds,value,weight,feasible,seconds,stop,greedy,"
+          "dantzig_bound,optimum,gap_percent\n";
+   for (std::size_t i = 0; i < runs.size(); ++i) {
+      const RunResult& r = runs[i];
+      bool exact = false;
+      const auto gap = gapPercent(b, r.value, exact);
+      out << csvField(o.instance) << ',' << layoutName(o) << ',' << pKP.n << ',' << pKP.Q << ','
+          << i + 1 << ',' << kpsolve::seedText(r.seeds) << ',' << whole(r.value) << ',' << r.weight
+          << ',' << (r.weight <= pKP.Q ? "true" : "false") << ',' << fixed(r.seconds, 6) << ','
+          << r.stop << ',' << b.greedy << ',' << (b.dantzig ? fixed(*b.dantzig, 6) : "") << ','
+          << (b.optimum ? std::to_string(*b.optimum) : "") << ','
+          << (gap && exact ? fixed(*gap, 6) : "") << '\n';
+   }
+   out.flush();
+}
+
+void printJson(std::ostream& out, const Options& o, const Bounds& b,
+               const std::vector<RunResult>& runs) {
+   const Summary s = summarise(runs, b);
+   out << "{\n  \"instance\": " << jsonString(o.instance) << ",\n  \"format\": \"" << layoutName(o)
+       << "\",\n  \"n\": " << pKP.n << ",\n  \"capacity\": " << pKP.Q
+       << ",\n  \"parameters\": {\"alpha\": " << o.alpha
+       << ", \"iters_per_temp\": " << o.itersPerTemp << ", \"initial_temp\": " << o.initialTemp
+       << ", \"time_limit\": " << o.timeLimitOr(10.0) << ", \"init\": \""
+       << (o.greedyStart ? "greedy" : "random")
+       << "\", \"target\": " << (o.target ? fixed(*o.target, 6) : "null") << "},\n"
+       << "  \"greedy\": " << b.greedy
+       << ",\n  \"dantzig_bound\": " << (b.dantzig ? fixed(*b.dantzig, 6) : "null")
+       << ",\n  \"optimum\": " << (b.optimum ? std::to_string(*b.optimum) : "null")
+       << ",\n  \"runs\": [";
+   for (std::size_t i = 0; i < runs.size(); ++i) {
+      const RunResult& r = runs[i];
+      out << (i ? "," : "") << "\n    {\"run\": " << i + 1 << ", \"seeds\": \""
+          << kpsolve::seedText(r.seeds) << "\", \"value\": " << whole(r.value)
+          << ", \"weight\": " << r.weight << ", \"seconds\": " << fixed(r.seconds, 6)
+          << ", \"stop\": \"" << r.stop << "\", \"items\": [";
+      bool first = true;
+      for (int k = 0; k < pKP.n; ++k) {
+         if (r.solution[k]) {
+            out << (first ? "" : ", ") << k;
+            first = false;
+         }
+      }
+      out << "]}";
+   }
+   out << "\n  ],\n  \"summary\": {\"best\": " << whole(s.best)
+       << ", \"median\": " << fixed(s.median, 1) << ", \"mean\": " << fixed(s.mean, 6)
+       << ", \"worst\": " << whole(s.worst) << ", \"mean_seconds\": " << fixed(s.meanSeconds, 6)
+       << ", \"optimum_hits\": " << (b.optimum ? std::to_string(s.optimumHits) : "null")
+       << "},\n  \"interrupted\": " << (interrupted ? "true" : "false") << "\n}" << std::endl;
+}
+
+}  // namespace
+
+int kpsolve::runProgramMethod(const Options& o) {
+   try {
+      lexmill::Scanner scanner = openInstance(o.instance);
+      pKP.read(scanner, o.layout);
+   } catch (const InstanceError& e) {
+      std::cerr << "error: " << o.instance << ": " << e.what() << std::endl;
+      return 1;
+   }
+
+   std::ofstream traceFile;
+   if (!o.trace.empty()) {
+      traceFile.open(o.trace);
+      if (!traceFile) {
+         std::cerr << "error: " << o.trace << ": cannot be written" << std::endl;
+         return 1;
+      }
+      traceFile << "run,stage,seconds,temperature,best\n" << std::setprecision(10);
+   }
+
+   // The results go to standard output through their own stream; std::cout carries the
+   // annealing's own lines, or goes to a sink when those are not wanted.
+   std::ostream out(std::cout.rdbuf());
+   NullBuffer sink;
+   const bool annealingLines = o.output == Output::Text && !o.quiet;
+   if (!annealingLines) std::cout.rdbuf(&sink);
+
+   kpsolve::Seeds base;
+   if (o.seeds) {
+      base = *o.seeds;
+   } else {
+      base.rand = static_cast<std::uint32_t>(time(nullptr));
+      base.annealing = std::random_device("default")();
+   }
+   if (o.output == Output::Text) {
+      out << "instance: " << o.instance << " (" << layoutName(o) << "), " << pKP.n
+          << " items, capacity " << pKP.Q << "\n"
+          << "annealing: alpha " << o.alpha << ", " << o.itersPerTemp
+          << " iterations per temperature, initial temperature " << o.initialTemp << ", time limit "
+          << o.timeLimitOr(10.0) << " s, " << (o.greedyStart ? "greedy" : "random") << " start\n"
+          << "seeds: " << kpsolve::seedText(base)
+          << (o.seeds ? "" : " (from the clock and the random device)") << "; replay with --seed "
+          << kpsolve::seedText(base) << std::endl;
+   }
+
+   const Bounds bounds = computeBounds(o);
+   const bool progress = o.runs > 1 && isatty(STDERR_FILENO);
+   std::vector<RunResult> runs;
+   for (int run = 1; run <= o.runs && !(interrupted && !runs.empty()); ++run) {
+      const kpsolve::Seeds seeds{base.rand + std::uint32_t(run - 1),
+                                 base.annealing + std::uint32_t(run - 1)};
+      if (annealingLines)
+         out << "run " << run << " (seeds " << kpsolve::seedText(seeds) << "):" << std::endl;
+      runs.push_back(runOnce(o, seeds, run, traceFile.is_open() ? &traceFile : nullptr));
+      const RunResult& r = runs.back();
+      if (o.output == Output::Text) {
+         out << "run " << run << ": value " << whole(r.value) << ", weight " << r.weight << " of "
+             << pKP.Q << ", stopped by "
+             << (r.stop == "time"       ? "the time limit"
+                 : r.stop == "schedule" ? "the temperature floor"
+                 : r.stop == "target"   ? "the target"
+                                        : "Ctrl-C")
+             << std::endl;
+      }
+      if (progress) {
+         std::cerr << "\rrun " << run << " of " << o.runs << ": best so far "
+                   << whole(bestRun(runs).value) << "   " << std::flush;
+      }
+   }
+   if (progress) std::cerr << "\n";
+
+   switch (o.output) {
+      case Output::Text:
+         printText(out, bounds, runs);
+         break;
+      case Output::Csv:
+         printCsv(out, o, bounds, runs);
+         break;
+      case Output::Json:
+         printJson(out, o, bounds, runs);
+         break;
+   }
+   std::cout.rdbuf(out.rdbuf());
+   if (traceFile.is_open()) {
+      traceFile.close();
+      if (!traceFile) {
+         std::cerr << "error: " << o.trace << ": the trace could not be written completely"
+                   << std::endl;
+         return 1;
+      }
+   }
+   return interrupted ? 130 : 0;
+}

@@ -1,0 +1,53 @@
+// The shared formatting helpers of kp-solve.
+#include "kp-solve/Report.hpp"
+
+#include <algorithm>
+#include <iomanip>
+#include <sstream>
+
+namespace kpsolve {
+
+std::atomic<bool> interrupted{false};
+
+std::string whole(double x) {
+   std::ostringstream out;
+   out << std::fixed << std::setprecision(0) << x;
+   return out.str();
+}
+
+std::string fixed(double x, int decimals) {
+   std::ostringstream out;
+   out << std::fixed << std::setprecision(decimals) << x;
+   return out.str();
+}
+
+std::string jsonString(const std::string& s) {
+   std::ostringstream out;
+   out << '"';
+   for (unsigned char c : s) {
+      if (c == '"' || c == '\\') {
+         out << '\\' << c;
+      } else if (c < 0x20) {
+         out << "\\u" << std::hex << std::setw(4) << std::setfill('0') << int(c) << std::dec;
+      } else {
+         out << c;
+      }
+   }
+   out << '"';
+   return out.str();
+}
+
+std::string csvField(const std::string& s) {
+   if (s.find_first_of(",\"\n\r") == std::string::npos) return s;
+   std::string quoted = "\"";
+   for (char c : s) quoted += c == '"' ? std::string("\"\"") : std::string(1, c);
+   return quoted + "\"";
+}
+
+double median(std::vector<double> values) {
+   std::sort(values.begin(), values.end());
+   const std::size_t k = values.size();
+   return k % 2 ? values[k / 2] : (values[k / 2 - 1] + values[k / 2]) / 2;
+}
+
+}  // namespace kpsolve

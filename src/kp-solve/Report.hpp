@@ -1,0 +1,33 @@
+// What both methods of kp-solve share for their reports: number and field formatting, the
+// silencer of the annealing's own lines, and the Ctrl-C flag.
+#pragma once
+
+#include <atomic>
+#include <streambuf>
+#include <string>
+#include <vector>
+
+namespace kpsolve {
+
+// Set by SIGINT; runs poll it.
+extern std::atomic<bool> interrupted;
+
+// Swallows whatever is written to it (the program's annealing lines when they are not wanted).
+class NullBuffer : public std::streambuf {
+protected:
+   int overflow(int c) override { return c; }
+   std::streamsize xsputn(const char*, std::streamsize n) override { return n; }
+};
+
+// `x` with no decimals.
+std::string whole(double x);
+// `x` with `decimals` decimals.
+std::string fixed(double x, int decimals);
+// `s` as a JSON string, quotes included.
+std::string jsonString(const std::string& s);
+// `s` as a CSV field, quoted when it must be.
+std::string csvField(const std::string& s);
+// The median of `values` (not empty): the middle one, or the mean of the two middle ones.
+double median(std::vector<double> values);
+
+}  // namespace kpsolve

@@ -1,0 +1,249 @@
+// The knapsack solver's model: the one value function, instances in 64 bits, move costs against
+// full evaluation, the standard form, the exact DP and solve() against brute force.
+#include <climits>
+#include <cstdint>
+#include <random>
+#include <thread>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "KP-plume.hpp"
+#include "Knapsack/Core.hpp"
+#include "Knapsack/CoreNeighbourhood.hpp"
+#include "Knapsack/DynamicProgramming.hpp"
+#include "Knapsack/Evaluator.hpp"
+#include "Knapsack/Generator.hpp"
+#include "Knapsack/Move.hpp"
+#include "Knapsack/Solver.hpp"
+#include "Knapsack/StandardForm.hpp"
+#include "Knapsack/Value.hpp"
+
+namespace {
+
+using knapsack::Instance;
+
+// The best program value over all 2^n selections, and whether one fits.
+struct Brute {
+   double value = -1e300;
+   std::int64_t bestFeasible = INT64_MIN;
+};
+Brute bruteForce(const Instance& in) {
+   Brute b;
+   const std::size_t n = in.size();
+   for (std::uint64_t mask = 0; mask < (std::uint64_t{1} << n); ++mask) {
+      std::vector<bool> s(n);
+      for (std::size_t i = 0; i < n; ++i) s[i] = (mask >> i) & 1;
+      const knapsack::Totals t = knapsack::totalsOf(in, s);
+      b.value = std::max(b.value, knapsack::selectionValue(t.profit, t.weight, in.capacity()));
+      if (t.weight <= in.capacity()) b.bestFeasible = std::max(b.bestFeasible, t.profit);
+   }
+   return b;
+}
+
+Instance randomInstance(std::mt19937& gen, std::size_t n, std::int64_t lo, std::int64_t hi,
+                        std::int64_t scale, double capacityShare) {
+   std::uniform_int_distribution<std::int64_t> draw(lo, hi);
+   std::vector<std::int64_t> p(n), w(n);
+   std::int64_t total = 0;
+   for (std::size_t i = 0; i < n; ++i) {
+      p[i] = draw(gen) * scale;
+      w[i] = draw(gen) * scale;
+      total += w[i] > 0 ? w[i] : 0;
+   }
+   return Instance(p, w, static_cast<std::int64_t>(total * capacityShare));
+}
+
+knapsack::SolverResult solveFor(const Instance& in, std::uint64_t iterations, std::uint32_t seed) {
+   knapsack::SolverOptions options;
+   options.timeLimit = 0;
+   options.iterations = iterations;
+   options.seed = seed;
+   return knapsack::solve(in, options);
+}
+
+TEST(KnapsackValue, TheProgramsEvaluationAndTheSolversValueAgree) {
+   struct Case {
+      std::vector<int> p, w;
+      int Q;
+      std::vector<bool> s;
+   };
+   std::vector<Case> cases = {
+       {{5, 4, 3}, {6, 5, 4}, 10, {true, false, true}},            // fits
+       {{5, 4, 3}, {6, 5, 4}, 10, {true, true, true}},             // 5 over
+       {{-5, 4}, {-6, 5}, -3, {true, false}},                      // negative values
+       {{INT_MAX, INT_MAX}, {INT_MAX, INT_MAX}, INT_MIN, {true, true}},  // far over
+   };
+   // An excess beyond what the 64-bit penalty holds exactly: 3000 items of weight INT_MAX.
+   cases.push_back({std::vector<int>(3000, 1), std::vector<int>(3000, INT_MAX), INT_MIN,
+                    std::vector<bool>(3000, true)});
+   for (const Case& c : cases) {
+      KP_plume::pKP.n = static_cast<int>(c.p.size());
+      KP_plume::pKP.Q = c.Q;
+      KP_plume::pKP.p = c.p;
+      KP_plume::pKP.w = c.w;
+      const Instance in(std::vector<std::int64_t>(c.p.begin(), c.p.end()),
+                        std::vector<std::int64_t>(c.w.begin(), c.w.end()), c.Q);
+      const knapsack::Totals t = knapsack::totalsOf(in, c.s);
+      EXPECT_EQ(KP_plume::knapsackValue(c.s), knapsack::selectionValue(t.profit, t.weight, c.Q));
+   }
+   KP_plume::pKP = KP_plume::ProblemContext();
+}
+
+TEST(KnapsackInstance, RefusesSumsThatSixtyFourBitsCannotHold) {
+   const std::int64_t big = INT64_MAX / 2 + 1;
+   EXPECT_THROW(Instance({big, big}, {1, 1}, 1), knapsack::InvalidInstance);
+   EXPECT_THROW(Instance({1, 1}, {big, 1}, big), knapsack::InvalidInstance);
+   EXPECT_THROW(Instance({1}, {1, 2}, 1), knapsack::InvalidInstance);
+   EXPECT_NO_THROW(Instance({big - 1, big - 1}, {1, 1}, 1));
+}
+
+TEST(KnapsackMove, CostsEqualAFullEvaluation) {
+   const Instance in({7, -3, 12, 5, 900000, 2}, {4, -2, 9, 3, 4000000, 1}, 10);
+   knapsack::KnapsackEvaluator ev(in);
+   knapsack::KnapsackMove move(ev);
+   const std::vector<std::vector<bool>> selections = {
+       {false, false, false, false, false, false},  // empty
+       {true, true, false, true, false, true},      // fits exactly
+       {true, true, true, true, false, true},       // over
+       {true, false, true, true, true, true},       // far over
+   };
+   for (double penalty : {1000000.0, 1.3}) {
+      ev.penalty = penalty;
+      for (const auto& bits : selections) {
+         knapsack::ESolution se(knapsack::makeSolution(in, bits), knapsack::Evaluation());
+         se.second = ev.evaluate(se.first);
+         for (std::uint32_t i = 0; i < in.size(); ++i) {
+            for (std::uint32_t j = 0; j <= in.size(); ++j) {
+               if (j == in.size()) {
+                  move.setFlip(i);
+               } else if (bits[i] && !bits[j]) {
+                  move.setSwap(i, j);
+               } else {
+                  continue;
+               }
+               const auto priced = move.cost(se, false);
+               const auto complete = ev.moveCostComplete(move, se, false);
+               ASSERT_TRUE(priced && complete);
+               // Exact for the integral penalty; the difference of two large penalised values
+               // carries their rounding otherwise.
+               EXPECT_NEAR(priced->evaluation(), complete->evaluation(), 1e-6) << move.toString();
+               EXPECT_NEAR(priced->getInfMeasure(), complete->getInfMeasure(), 1e-6)
+                   << move.toString();
+               if (penalty == 1000000.0) {
+                  EXPECT_EQ(priced->evaluation(), complete->evaluation()) << move.toString();
+               }
+            }
+         }
+      }
+   }
+}
+
+TEST(KnapsackStandardForm, MapsSelectionsBackWithTheBaseProfit) {
+   // Kept, always in (weight <= 0, profit >= 0), never in, complemented.
+   const Instance in({5, 3, -4, -6, 0}, {4, -2, 3, -5, 0}, 6);
+   const knapsack::StandardForm form(in);
+   EXPECT_EQ(form.reduced().size(), 2u);
+   EXPECT_EQ(form.reduced().capacity(), 6 + 2 + 5);
+   EXPECT_EQ(form.baseProfit(), 3 - 6);
+   const std::vector<bool> reduced = {true, false};  // item 0 in, the complemented one not
+   EXPECT_EQ(form.expand(reduced), (std::vector<bool>{true, true, false, true, false}));
+   EXPECT_EQ(form.reduce(form.expand(reduced)), reduced);
+}
+
+TEST(KnapsackExact, MatchesBruteForceWithAnOptimalSelection) {
+   std::mt19937 gen(3);
+   for (int round = 0; round < 40; ++round) {
+      const Instance in = randomInstance(gen, 1 + round % 12, -20, 60, 1, 0.4);
+      const knapsack::ExactResult exact = knapsack::solveExactly(in);
+      const Brute brute = bruteForce(in);
+      if (brute.bestFeasible == INT64_MIN) {
+         EXPECT_EQ(exact.status, knapsack::ExactResult::Status::NoFit);
+         continue;
+      }
+      ASSERT_EQ(exact.status, knapsack::ExactResult::Status::Solved);
+      EXPECT_EQ(exact.profit, brute.bestFeasible);
+      const knapsack::Totals t = knapsack::totalsOf(in, exact.selection);
+      EXPECT_EQ(t.profit, exact.profit);
+      EXPECT_LE(t.weight, in.capacity());
+   }
+   knapsack::DynamicProgrammingLimits small;
+   small.maxCapacity = 10;
+   EXPECT_EQ(knapsack::solveExactly(Instance({1, 2}, {30, 40}, 50), small).status,
+             knapsack::ExactResult::Status::TooLarge);
+}
+
+// Small instances of every kind: 64-bit coefficients (capacity far above 2^31), negative
+// profits and weights, n = 0 and 1, and nothing that fits.
+TEST(KnapsackSolve, ReachesTheBruteForceOptimumOnSmallInstances) {
+   std::mt19937 gen(11);
+   std::vector<Instance> instances = {
+       Instance({}, {}, 5),        Instance({7}, {3}, 5),      Instance({7}, {9}, 5),
+       Instance({4, 5}, {9, 8}, 7), Instance({4, -5}, {9, -8}, -1),
+   };
+   for (int round = 0; round < 12; ++round) {
+      instances.push_back(randomInstance(gen, 10, 1, 1000, std::int64_t{1} << 33, 0.5));
+      instances.push_back(randomInstance(gen, 10, -50, 100, 1, 0.3));
+   }
+   for (std::size_t k = 0; k < instances.size(); ++k) {
+      const Instance& in = instances[k];
+      const Brute brute = bruteForce(in);
+      const knapsack::SolverResult r = solveFor(in, 200000, 1);
+      EXPECT_EQ(r.value, brute.value) << "instance " << k << " " << r.stop << " " << r.iterations;
+      EXPECT_EQ(r.feasible, brute.bestFeasible != INT64_MIN) << "instance " << k;
+      if (r.feasible) {
+         EXPECT_EQ(r.profit, brute.bestFeasible) << "instance " << k;
+      }
+      const knapsack::Totals t = knapsack::totalsOf(in, r.selection);
+      EXPECT_EQ(t.profit, r.profit);
+      EXPECT_EQ(t.weight, r.weight);
+   }
+   EXPECT_GT(instances[5].capacity(), std::int64_t{1} << 31);
+}
+
+TEST(KnapsackSolve, SameSeedAndIterationsGiveTheSameRunInAnyThread) {
+   const Instance in = knapsack::generate(knapsack::Family::WeaklyCorrelated, 2000, 1000, 4);
+   const knapsack::SolverResult a = solveFor(in, 300000, 7);
+   knapsack::SolverResult b;
+   std::thread([&] { b = solveFor(in, 300000, 7); }).join();
+   EXPECT_EQ(a.selection, b.selection);
+   EXPECT_EQ(a.iterations, b.iterations);
+   EXPECT_EQ(a.iterations, 300000u);
+   EXPECT_EQ(a.stop, "iterations");
+}
+
+TEST(KnapsackSolve, StopsAtAProvenOptimum) {
+   // Every item has ratio 2 and the capacity is filled exactly: the Dantzig floor is reached.
+   const Instance in({2, 4, 6, 8, 10, 12}, {1, 2, 3, 4, 5, 6}, 10);
+   const knapsack::SolverResult r = solveFor(in, 100000000, 1);
+   EXPECT_TRUE(r.provenOptimal);
+   EXPECT_EQ(r.stop, "optimum");
+   EXPECT_EQ(r.profit, 20);
+   EXPECT_LT(r.iterations, 100000000u);
+   knapsack::SolverOptions known;
+   known.timeLimit = 60;
+   known.knownOptimum = bruteForce(Instance({5, 4, 3}, {6, 5, 4}, 10)).bestFeasible;
+   const knapsack::SolverResult k = knapsack::solve(Instance({5, 4, 3}, {6, 5, 4}, 10), known);
+   EXPECT_TRUE(k.provenOptimal);
+   EXPECT_LT(k.seconds, 30);
+}
+
+TEST(KnapsackGenerator, FamiliesAreReproducibleAndNamed) {
+   for (knapsack::Family family : knapsack::allFamilies()) {
+      const Instance a = knapsack::generate(family, 300, 1000, 5);
+      const Instance b = knapsack::generate(family, 300, 1000, 5);
+      EXPECT_EQ(a.profits(), b.profits());
+      EXPECT_EQ(a.weights(), b.weights());
+      EXPECT_EQ(knapsack::familyFromName(knapsack::familyName(family)), family);
+      for (std::size_t i = 0; i < a.size(); ++i) {
+         ASSERT_GT(a.profit(i), 0);
+         ASSERT_GT(a.weight(i), 0);
+      }
+   }
+   // The capacity is half the total weight, in 64 bits.
+   const Instance wide =
+       knapsack::generate(knapsack::Family::Uncorrelated, 3, std::int64_t{1} << 40, 1);
+   EXPECT_EQ(wide.capacity(), (wide.weight(0) + wide.weight(1) + wide.weight(2)) / 2);
+}
+
+}  // namespace

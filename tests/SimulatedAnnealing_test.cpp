@@ -1,0 +1,173 @@
+// SimulatedAnnealing: the move-cost path against apply-and-re-evaluate, seeded determinism,
+// budgets, the target, the calibration, and the evaluator's move costs.
+#include <cmath>
+#include <memory>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "Kestrel/Heuristics/SA/SimulatedAnnealing.hpp"
+#include "Kestrel/InitialSearch.hpp"
+#include "Kestrel/RandGen.hpp"
+#include "Kestrel/StopCriteria.hpp"
+#include "support/TestComponents.hpp"
+
+namespace {
+
+using namespace testsupport;
+
+// Item i scores scores[i] when packed, minus 7 per packed item beyond four: a value with
+// worsening moves and local optima, integral so that both paths compute identical doubles.
+class ScoreEvaluator : public kestrel::Evaluator<Bits, Ev, Pair> {
+public:
+   explicit ScoreEvaluator(std::vector<double> scores) : scores(std::move(scores)) {}
+   Ev evaluate(const Bits& s) override {
+      ++calls;
+      double value = 0;
+      int packed = 0;
+      for (std::size_t i = 0; i < s.size(); ++i) {
+         if (s[i]) {
+            value += scores[i];
+            ++packed;
+         }
+      }
+      return Ev(value - 7.0 * std::max(0, packed - 4));
+   }
+   bool isMinimization() const override { return false; }
+   std::vector<double> scores;
+   int calls = 0;
+};
+
+// A flip that prices itself exactly under ScoreEvaluator.
+class PricedFlip : public FlipMove {
+public:
+   PricedFlip(int k, const ScoreEvaluator& ev) : FlipMove(k), ev(ev) {}
+   kestrel::op<Ev> cost(const Pair& se, bool) override {
+      int packed = 0;
+      for (bool b : se.first) packed += b;
+      const int after = packed + (se.first[k] ? -1 : 1);
+      const double score = se.first[k] ? -ev.scores[k] : ev.scores[k];
+      return Ev(score - 7.0 * (std::max(0, after - 4) - std::max(0, packed - 4)));
+   }
+   const ScoreEvaluator& ev;
+};
+
+// Remembers what the search reported.
+class Recorder : public kestrel::AnnealingObserver<Pair> {
+public:
+   void newBest(const Pair& best, std::uint64_t iteration, double) override {
+      bests.push_back(best.first);
+      iterations.push_back(iteration);
+   }
+   void stageEnded(const kestrel::AnnealingStage& stage) override {
+      currents.push_back(stage.current);
+      temperatures.push_back(stage.temperature);
+   }
+   std::vector<Bits> bests;
+   std::vector<std::uint64_t> iterations;
+   std::vector<double> currents;
+   std::vector<double> temperatures;
+};
+
+using Annealing = kestrel::SimulatedAnnealing<Pair>;
+
+struct Outcome {
+   Recorder record;
+   Bits best;
+   std::uint64_t iterations = 0;
+   kestrel::AnnealingStop reason = kestrel::AnnealingStop::NoSolution;
+   int evaluations = 0;
+};
+
+Outcome anneal(unsigned seed, bool useMoveCosts, std::uint64_t budget,
+               kestrel::op<double> target = std::nullopt) {
+   ScoreEvaluator ev({3, 9, 4, 8, 1, 6, 7, 2, 5, 10});
+   FixedConstructive start(Bits(10, false));
+   kestrel::BasicInitialSearch<Pair> init(start, ev);
+   kestrel::RandGen rg(seed);
+   ScriptedNS ns([&](const Pair& se) -> kestrel::uptr<kestrel::Move<Pair>> {
+      return std::make_unique<PricedFlip>(static_cast<int>(rg.rand(se.first.size())), ev);
+   });
+   Annealing::Parameters parameters;
+   parameters.useMoveCosts = useMoveCosts;
+   parameters.stageIterations = 50;
+   parameters.target = target;
+   Annealing sa(ev, init, ns, rg, parameters);
+   Outcome out;
+   sa.addObserver(out.record);
+   kestrel::StopCriteria<Ev> stop(0.0);
+   stop.maxEvCount = budget;
+   sa.search(stop);
+   out.best = sa.best->first;
+   out.iterations = sa.getIterations();
+   out.reason = sa.getStopReason();
+   out.evaluations = ev.calls;
+   return out;
+}
+
+TEST(SimulatedAnnealing, MoveCostsAndReevaluationVisitTheSameSolutions) {
+   for (unsigned seed : {1u, 2u, 3u, 4u}) {
+      const Outcome priced = anneal(seed, true, 5000);
+      const Outcome reevaluated = anneal(seed, false, 5000);
+      EXPECT_EQ(priced.record.bests, reevaluated.record.bests) << seed;
+      EXPECT_EQ(priced.record.iterations, reevaluated.record.iterations) << seed;
+      EXPECT_EQ(priced.record.currents, reevaluated.record.currents) << seed;
+      EXPECT_EQ(priced.best, reevaluated.best) << seed;
+      // The priced path evaluates only the start; the other one every candidate.
+      EXPECT_EQ(priced.evaluations, 1);
+      EXPECT_GT(reevaluated.evaluations, 4000);
+   }
+}
+
+TEST(SimulatedAnnealing, SameSeedSameRunAndTheIterationBudgetIsExact) {
+   const Outcome a = anneal(9, true, 1234);
+   const Outcome b = anneal(9, true, 1234);
+   EXPECT_EQ(a.record.currents, b.record.currents);
+   EXPECT_EQ(a.best, b.best);
+   EXPECT_EQ(a.iterations, 1234u);
+   EXPECT_EQ(a.reason, kestrel::AnnealingStop::IterationBudget);
+   // The temperature falls stage by stage from the calibrated start.
+   EXPECT_GT(a.record.temperatures.front(), a.record.temperatures.back());
+}
+
+TEST(SimulatedAnnealing, FindsTheOptimumAndStopsAtTheTarget) {
+   // The best four scores: 10 + 9 + 8 + 7 = 34; a fifth item would cost more than it adds.
+   const Outcome run = anneal(5, true, 1000000, 34.0);
+   EXPECT_EQ(run.reason, kestrel::AnnealingStop::Target);
+   EXPECT_LT(run.iterations, 1000000u);
+   EXPECT_EQ(run.best, (Bits{false, true, false, true, false, false, true, false, false, true}));
+}
+
+TEST(SimulatedAnnealing, CalibratedTemperatureAcceptsTheAskedShare) {
+   const std::vector<double> worsening = {1, 2, 5, 40, 300};
+   for (double share : {0.5, 0.01, 1e-6}) {
+      const double t = Annealing::temperatureAccepting(worsening, share);
+      double accepted = 0;
+      for (double d : worsening) accepted += std::exp(-d / t);
+      EXPECT_NEAR(accepted / worsening.size() / share, 1.0, 1e-6) << share;
+   }
+}
+
+TEST(GeneralEvaluatorMoveCost, UsesTheMovesPriceOrMeasuresItAndRestoresThePair) {
+   ScoreEvaluator ev({3, 9, 4, 8, 1, 6});
+   Pair se(Bits{true, true, true, true, true, false}, Ev(0.0));
+   se.second = ev.evaluate(se.first);
+   const Pair before = se;
+   ev.calls = 0;
+   PricedFlip priced(5, ev);
+   FlipMove plain(5);
+   const kestrel::op<Ev> byPrice = ev.moveCost(priced, se, false);
+   EXPECT_EQ(ev.calls, 0);
+   const kestrel::op<Ev> measured = ev.moveCost(plain, se, false);
+   EXPECT_EQ(ev.calls, 1);
+   const kestrel::op<Ev> complete = ev.moveCostComplete(priced, se, false);
+   ASSERT_TRUE(byPrice && measured && complete);
+   EXPECT_EQ(byPrice->evaluation(), 6.0 - 7.0);
+   EXPECT_EQ(measured->evaluation(), byPrice->evaluation());
+   EXPECT_EQ(complete->evaluation(), byPrice->evaluation());
+   EXPECT_EQ(se.first, before.first);
+   EXPECT_EQ(se.second.evaluation(), before.second.evaluation());
+   EXPECT_EQ(se.second.movedBy(*byPrice).evaluation(), ev.evaluate(Bits(6, true)).evaluation());
+}
+
+}  // namespace
