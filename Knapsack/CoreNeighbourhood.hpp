@@ -92,8 +92,9 @@ private:
 
    void rebuild(const Solution& s) {
       for (auto& list : lists) list.clear();
-      for (std::size_t r = 0; r < core.order.size(); ++r) {
-         const std::uint32_t item = core.order[r];
+      // In item order, which reads the bits and zones sequentially: at 10^6 items this is
+      // several times faster than visiting the items by rank.
+      for (std::uint32_t item = 0; item < core.order.size(); ++item) {
          std::vector<std::uint32_t>& list = lists[listOf(core.zone[item], s.packed[item])];
          position[item] = static_cast<std::uint32_t>(list.size());
          list.push_back(item);
@@ -128,7 +129,8 @@ private:
       ++mark;
       if (synced) {
          moveItem(m.getFirst(), s.packed[m.getFirst()]);
-         if (m.getKind() == KnapsackMove::Kind::Swap) moveItem(m.getSecond(), s.packed[m.getSecond()]);
+         if (m.getKind() == KnapsackMove::Kind::Swap)
+            moveItem(m.getSecond(), s.packed[m.getSecond()]);
          if (core.zone[m.getFirst()] != InCore) countOutside();
          s.marker = this;
          s.mark = mark;
@@ -144,7 +146,7 @@ private:
    double swapShare;
    std::array<std::vector<std::uint32_t>, 6> lists;  // zone x (unpacked, packed)
    std::vector<std::uint32_t> position;              // index of each item in its list
-   unsigned outsideLists = 0;                         // non-empty lists outside the core
+   unsigned outsideLists = 0;                        // non-empty lists outside the core
    std::uint64_t mark = 1;
 };
 
