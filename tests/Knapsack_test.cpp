@@ -1,5 +1,6 @@
 // The knapsack solver's model: the one value function, instances in 64 bits, move costs against
 // full evaluation, the standard form, the exact DP and solve() against brute force.
+#include <algorithm>
 #include <climits>
 #include <cstdint>
 #include <random>
@@ -69,9 +70,9 @@ TEST(KnapsackValue, TheProgramsEvaluationAndTheSolversValueAgree) {
       std::vector<bool> s;
    };
    std::vector<Case> cases = {
-       {{5, 4, 3}, {6, 5, 4}, 10, {true, false, true}},            // fits
-       {{5, 4, 3}, {6, 5, 4}, 10, {true, true, true}},             // 5 over
-       {{-5, 4}, {-6, 5}, -3, {true, false}},                      // negative values
+       {{5, 4, 3}, {6, 5, 4}, 10, {true, false, true}},                  // fits
+       {{5, 4, 3}, {6, 5, 4}, 10, {true, true, true}},                   // 5 over
+       {{-5, 4}, {-6, 5}, -3, {true, false}},                            // negative values
        {{INT_MAX, INT_MAX}, {INT_MAX, INT_MAX}, INT_MIN, {true, true}},  // far over
    };
    // An excess beyond what the 64-bit penalty holds exactly: 3000 items of weight INT_MAX.
@@ -139,6 +140,32 @@ TEST(KnapsackMove, CostsEqualAFullEvaluation) {
    }
 }
 
+TEST(KnapsackCore, RanksByExactRatioWithTiesByIndex) {
+   const std::int64_t big = std::int64_t{1} << 60;  // past 2^53: the exact comparison throughout
+   struct Case {
+      const char* name;
+      std::vector<std::int64_t> profits, weights;
+   };
+   const std::vector<Case> cases = {
+       {"equal ratios keep index order", {2, 4, 1, 6, 3}, {2, 4, 1, 6, 3}},
+       {"mixed ties", {3, 6, 1, 2, 9, 5}, {1, 2, 2, 4, 3, 5}},
+       // (2^52 + 2) / (2^52 + 1) < (2^52 + 1) / 2^52, but both round to the same double
+       {"ratios a double cannot tell apart",
+        {(std::int64_t{1} << 52) + 2, (std::int64_t{1} << 52) + 1, 7},
+        {(std::int64_t{1} << 52) + 1, std::int64_t{1} << 52, 7}},
+       {"values past 2^53", {big + 1, big, big + 3, 5}, {big, big, big + 1, 5}},
+   };
+   for (const Case& c : cases) {
+      const Instance in(c.profits, c.weights, 0);
+      std::vector<std::uint32_t> expected(in.size());
+      for (std::uint32_t i = 0; i < in.size(); ++i) expected[i] = i;
+      std::stable_sort(expected.begin(), expected.end(), [&in](std::uint32_t a, std::uint32_t b) {
+         return knapsack::higherRatio(in, a, b);
+      });
+      EXPECT_EQ(knapsack::makeCore(in, 1).order, expected) << c.name;
+   }
+}
+
 TEST(KnapsackStandardForm, MapsSelectionsBackWithTheBaseProfit) {
    // Kept, always in (weight <= 0, profit >= 0), never in, complemented.
    const Instance in({5, 3, -4, -6, 0}, {4, -2, 3, -5, 0}, 6);
@@ -178,7 +205,7 @@ TEST(KnapsackExact, MatchesBruteForceWithAnOptimalSelection) {
 TEST(KnapsackSolve, ReachesTheBruteForceOptimumOnSmallInstances) {
    std::mt19937 gen(11);
    std::vector<Instance> instances = {
-       Instance({}, {}, 5),        Instance({7}, {3}, 5),      Instance({7}, {9}, 5),
+       Instance({}, {}, 5),         Instance({7}, {3}, 5),          Instance({7}, {9}, 5),
        Instance({4, 5}, {9, 8}, 7), Instance({4, -5}, {9, -8}, -1),
    };
    for (int round = 0; round < 12; ++round) {
