@@ -1,16 +1,31 @@
 #!/usr/bin/env bash
-# Peak resident memory of a complete run of the program on a generated instance of N items
-# (default 10^6), beside the instance's own data: two int vectors, 8 bytes per item.
-# Usage: bench/peak_memory.sh [BUILD_DIR [N]]
+# Peak resident memory of a complete run on a generated instance of N items, beside the
+# instance's own integers as the file holds them (two ints per item, 8 bytes).
+#   program: mainKP-plume on an uncorrelated instance (default N 10^6)
+#   solver:  kp-solve's default method for 5 s on a strongly correlated one, coefficients up to
+#            100 so that the capacity stays an int (default N 10^7)
+# Usage: bench/peak_memory.sh [BUILD_DIR [N [program|solver]]]
 set -euo pipefail
 build=$(cd "${1:-build}" && pwd)
-n=${2:-1000000}
+what=${3:-program}
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
-"$build/kp-generate" uncorrelated "$n" --seed 1 > "$work/exemplo-mochila2.txt"
-(cd "$work" && /usr/bin/time -f '%M' -o peak.txt "$build/mainKP-plume" > /dev/null)
+case "$what" in
+  program)
+    n=${2:-1000000}
+    "$build/kp-generate" uncorrelated "$n" --seed 1 > "$work/exemplo-mochila2.txt"
+    (cd "$work" && /usr/bin/time -f '%M' -o peak.txt "$build/mainKP-plume" > /dev/null) ;;
+  solver)
+    n=${2:-10000000}
+    "$build/kp-generate" strongly-correlated "$n" --seed 1 --range 100 > "$work/instance.txt"
+    /usr/bin/time -f '%M' -o "$work/peak.txt" "$build/kp-solve" --seed 1 --time-limit 5 \
+      --output csv "$work/instance.txt" > /dev/null ;;
+  *)
+    echo "usage: bench/peak_memory.sh [BUILD_DIR [N [program|solver]]]" >&2
+    exit 2 ;;
+esac
 peak_kib=$(cat "$work/peak.txt")
 data_kib=$(( n * 8 / 1024 ))
-awk -v n="$n" -v peak="$peak_kib" -v data="$data_kib" 'BEGIN {
-  printf "items: %d, instance data: %.1f MiB, peak resident: %.1f MiB, ratio %.2f, above the data: %.1f MiB\n",
-         n, data / 1024, peak / 1024, peak / data, (peak - data) / 1024 }'
+awk -v what="$what" -v n="$n" -v peak="$peak_kib" -v data="$data_kib" 'BEGIN {
+  printf "%s, items: %d, instance data: %.1f MiB, peak resident: %.1f MiB, ratio %.2f, above the data: %.1f MiB\n",
+         what, n, data / 1024, peak / 1024, peak / data, (peak - data) / 1024 }'

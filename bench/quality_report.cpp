@@ -1,8 +1,10 @@
-// Quality report: the driver's annealing on every instance of a folder (with its optima.tsv)
-// and on generated instances, several seeds each, against the exact optimum and the greedy
-// value. Prints one Markdown table.
+// Quality report: the knapsack solver (kp-solve's default method) on every instance of a folder
+// (with its optima.tsv) and on generated instances of every family, several seeds each, beside
+// the greedy value, the Dantzig bound and the exact optimum where it is known or the dynamic
+// programme can compute it. Prints one Markdown table; exits 1 when a run ends below greedy or
+// a computed optimum disagrees with a published one.
 #include <algorithm>
-#include <chrono>
+#include <atomic>
 #include <cstdint>
 #include <cstdlib>
 #include <filesystem>
@@ -13,21 +15,37 @@
 #include <optional>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "BenchSupport.hpp"
 #include "KP-plume.hpp"
-#include "KP-reference.hpp"
+#include "Knapsack/DantzigBound.hpp"
+#include "Knapsack/DynamicProgramming.hpp"
+#include "Knapsack/Generator.hpp"
+#include "Knapsack/Greedy.hpp"
+#include "Knapsack/Solver.hpp"
 
 namespace {
 
 namespace fs = std::filesystem;
-using namespace KP_plume;
+
+struct Settings {
+   fs::path folder = "data/instances";
+   int seeds = 5;
+   double seconds = 1.0;
+   std::vector<std::size_t> sizes = {1000, 10000, 100000, 1000000};
+   unsigned jobs = 1;
+};
 
 struct Row {
    std::string name;
-   ProblemContext instance;
-   std::optional<std::int64_t> published;  // optimum listed beside the file, if any
+   knapsack::Instance instance;
+   std::optional<std::int64_t> published;  // optimum listed beside the file
+   std::optional<std::int64_t> optimum;    // published, or computed by the DP
+   std::int64_t greedy = 0;
+   std::optional<knapsack::DantzigBound> bound;
+   std::vector<knapsack::SolverResult> runs;
 };
 
 std::map<std::string, std::int64_t> readOptima(const fs::path& file) {
@@ -43,87 +61,162 @@ std::map<std::string, std::int64_t> readOptima(const fs::path& file) {
    return optima;
 }
 
-ProblemContext loadQuietly(const fs::path& file) {
+knapsack::Instance load(const fs::path& file) {
    benchsupport::QuietCout quiet;
-   lexmill::Scanner scanner = openInstance(file.string());
-   ProblemContext instance;
-   instance.load(scanner);
-   return instance;
-}
-
-// Values of this model are whole numbers; print them whole, whatever their size.
-std::string whole(double x) {
-   std::ostringstream out;
-   out << std::fixed << std::setprecision(0) << x;
-   return out.str();
+   lexmill::Scanner scanner = KP_plume::openInstance(file.string());
+   KP_plume::ProblemContext read;
+   read.load(scanner);
+   return knapsack::Instance(std::vector<std::int64_t>(read.p.begin(), read.p.end()),
+                             std::vector<std::int64_t>(read.w.begin(), read.w.end()), read.Q);
 }
 
 std::string percent(double x) {
    std::ostringstream out;
-   out << std::fixed << std::setprecision(2) << x << " %";
+   out << std::fixed << std::setprecision(x != 0 && x < 0.01 ? 5 : 2) << x << " %";
    return out.str();
+}
+
+std::optional<Settings> parse(int argc, char** argv) {
+   Settings s;
+   for (int i = 1; i + 1 < argc; i += 2) {
+      const std::string option = argv[i];
+      const std::string value = argv[i + 1];
+      char* end = nullptr;
+      if (option == "--folder") {
+         s.folder = value;
+      } else if (option == "--seeds") {
+         s.seeds = static_cast<int>(std::strtol(value.c_str(), &end, 10));
+         if (*end || s.seeds < 1) return std::nullopt;
+      } else if (option == "--seconds") {
+         s.seconds = std::strtod(value.c_str(), &end);
+         if (*end || !(s.seconds > 0)) return std::nullopt;
+      } else if (option == "--jobs") {
+         s.jobs = static_cast<unsigned>(std::strtoul(value.c_str(), &end, 10));
+         if (*end || s.jobs < 1) return std::nullopt;
+      } else if (option == "--sizes") {
+         s.sizes.clear();
+         std::istringstream list(value);
+         for (std::string item; std::getline(list, item, ',');) {
+            const unsigned long n = std::strtoul(item.c_str(), &end, 10);
+            if (*end || item.empty()) return std::nullopt;
+            if (n > 0) s.sizes.push_back(n);
+         }
+      } else {
+         return std::nullopt;
+      }
+   }
+   if (argc % 2 == 0 || !fs::is_directory(s.folder)) return std::nullopt;
+   return s;
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
-   const fs::path folder = argc > 1 ? argv[1] : "data/instances";
-   const int seeds = argc > 2 ? std::atoi(argv[2]) : 5;
-   const int generatedItems = argc > 3 ? std::atoi(argv[3]) : 1000;
-   if (seeds < 1 || generatedItems < 1 || !fs::is_directory(folder)) {
-      std::cerr << "usage: quality_report [FOLDER [SEEDS [GENERATED_ITEMS]]]\n";
+   const std::optional<Settings> settings = parse(argc, argv);
+   if (!settings) {
+      std::cerr << "usage: quality_report [--folder DIR] [--seeds K] [--seconds S] [--jobs J]\n"
+                   "                      [--sizes N,N,...]   (sizes 0: no generated instances)\n";
       return 2;
    }
+   const Settings& s = *settings;
 
    std::vector<Row> rows;
-   const auto optima = readOptima(folder / "optima.tsv");
+   const auto optima = readOptima(s.folder / "optima.tsv");
    std::vector<fs::path> files;
-   for (const auto& entry : fs::directory_iterator(folder)) {
-      if (entry.path().extension() == ".txt") files.push_back(entry.path());
+   for (const auto& entry : fs::directory_iterator(s.folder)) {
+      if (entry.path().extension() == ".txt" && entry.path().stem() != "README") {
+         files.push_back(entry.path());
+      }
    }
    std::sort(files.begin(), files.end());
    for (const fs::path& file : files) {
-      const std::string name = file.stem().string();
-      const auto known = optima.find(name);
-      rows.push_back({name, loadQuietly(file),
-                      known == optima.end() ? std::nullopt : std::optional(known->second)});
+      Row row;
+      row.name = file.stem().string();
+      row.instance = load(file);
+      const auto known = optima.find(row.name);
+      if (known != optima.end()) row.published = known->second;
+      rows.push_back(std::move(row));
    }
-   for (Family family : allFamilies()) {
-      rows.push_back({"generated " + familyName(family) + " " + std::to_string(generatedItems),
-                      generateInstance(family, generatedItems, 1000, 1), std::nullopt});
+   for (std::size_t n : s.sizes) {
+      for (knapsack::Family family : knapsack::allFamilies()) {
+         Row row;
+         row.name = knapsack::familyName(family) + " " + std::to_string(n);
+         row.instance = knapsack::generate(family, n, 1000, 1);
+         rows.push_back(std::move(row));
+      }
    }
 
-   std::cout << "| instance | n | optimum | greedy | SA best | SA median | SA worst | gap of the "
-                "median | mean time |\n|---|---|---|---|---|---|---|---|---|\n";
-   bool agree = true;
+   bool sound = true;
    for (Row& row : rows) {
-      pKP = row.instance;
-      const std::optional<std::int64_t> optimum = exactOptimum(pKP);
-      if (row.published && optimum != row.published) {
-         std::cerr << row.name << ": exact optimum " << optimum.value_or(-1)
-                   << " differs from the published " << *row.published << "\n";
-         agree = false;
+      if (const auto greedy = knapsack::greedySelection(row.instance)) {
+         row.greedy = knapsack::totalsOf(row.instance, *greedy).profit;
       }
-      const std::int64_t greedy = feasibleValue(pKP, greedySolution(pKP)).value_or(0);
-      std::vector<double> values;
-      double seconds = 0;
-      for (int seed = 1; seed <= seeds; ++seed) {
-         benchsupport::QuietCout quiet;
-         const auto start = std::chrono::steady_clock::now();
-         values.push_back(benchsupport::driverAnnealing(static_cast<unsigned>(seed)).value);
-         seconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+      row.bound = knapsack::dantzigBound(row.instance);
+      const knapsack::ExactResult exact = knapsack::solveExactly(row.instance);
+      if (exact.status == knapsack::ExactResult::Status::Solved) row.optimum = exact.profit;
+      if (row.published && row.optimum && *row.optimum != *row.published) {
+         std::cerr << row.name << ": computed optimum " << *row.optimum << " differs from the published "
+                   << *row.published << "\n";
+         sound = false;
+      }
+      if (row.published) row.optimum = row.published;
+      row.runs.resize(static_cast<std::size_t>(s.seeds));
+   }
+
+   // Each run is one thread; J of them at once.
+   std::atomic<std::size_t> next{0};
+   const std::size_t tasks = rows.size() * static_cast<std::size_t>(s.seeds);
+   const auto work = [&] {
+      for (std::size_t t = next++; t < tasks; t = next++) {
+         Row& row = rows[t / static_cast<std::size_t>(s.seeds)];
+         const std::size_t seed = t % static_cast<std::size_t>(s.seeds);
+         knapsack::SolverOptions options;
+         options.timeLimit = s.seconds;
+         options.seed = static_cast<std::uint32_t>(seed + 1);
+         options.knownOptimum = row.optimum;
+         row.runs[seed] = knapsack::solve(row.instance, options);
+      }
+   };
+   std::vector<std::thread> workers;
+   for (unsigned j = 0; j < s.jobs; ++j) workers.emplace_back(work);
+   for (std::thread& worker : workers) worker.join();
+
+   std::cout << "| instance | n | greedy | Dantzig bound | optimum | best | median | worst | "
+                "optimum reached | worst gap | median iterations |\n"
+                "|---|---|---|---|---|---|---|---|---|---|---|\n";
+   for (Row& row : rows) {
+      std::vector<std::int64_t> values;
+      std::vector<std::uint64_t> iterations;
+      for (const knapsack::SolverResult& r : row.runs) {
+         values.push_back(r.feasible ? r.profit : 0);
+         iterations.push_back(r.iterations);
       }
       std::sort(values.begin(), values.end());
-      const double median = values.size() % 2
-                                ? values[values.size() / 2]
-                                : (values[values.size() / 2 - 1] + values[values.size() / 2]) / 2;
-      std::cout << "| " << row.name << " | " << pKP.n << " | "
-                << (optimum ? std::to_string(*optimum) : "-") << " | " << greedy << " | "
-                << whole(values.back()) << " | " << whole(median) << " | " << whole(values.front())
+      std::sort(iterations.begin(), iterations.end());
+      const std::int64_t worst = values.front();
+      if (worst < row.greedy) {
+         std::cerr << row.name << ": a run ended below greedy (" << worst << " < " << row.greedy << ")\n";
+         sound = false;
+      }
+      const int hits = row.optimum ? static_cast<int>(std::count(values.begin(), values.end(), *row.optimum)) : 0;
+      // Against the optimum where it is known, else against the bound's floor.
+      double reference = 0;
+      if (row.optimum) {
+         reference = static_cast<double>(*row.optimum);
+      } else if (row.bound) {
+         reference = static_cast<double>(row.bound->floor);
+      }
+      std::cout << "| " << row.name << " | " << row.instance.size() << " | " << row.greedy << " | "
+                << (row.bound ? std::to_string(row.bound->floor) : "-") << " | "
+                << (row.optimum ? std::to_string(*row.optimum) : "-") << " | " << values.back()
+                << " | " << values[values.size() / 2] << " | " << worst << " | "
+                << (row.optimum ? std::to_string(hits) + " of " + std::to_string(values.size()) : "-")
                 << " | "
-                << (optimum && *optimum > 0 ? percent(100.0 * (*optimum - median) / *optimum) : "-")
-                << " | " << std::fixed << std::setprecision(2) << seconds / seeds << " s |"
-                << std::defaultfloat << std::setprecision(6) << std::endl;
+                << (reference > 0
+                        ? percent(100.0 * (reference - static_cast<double>(worst)) / reference) +
+                              (row.optimum ? "" : " (bound)")
+                        : "-")
+                << " | " << iterations[iterations.size() / 2] << " |" << std::endl;
    }
-   return agree ? 0 : 1;
+   return sound ? 0 : 1;
 }
