@@ -15,6 +15,7 @@
 #include "Kestrel/InitialSearch.hpp"
 #include "Kestrel/RandGen.hpp"
 #include "Kestrel/StopCriteria.hpp"
+#include "Knapsack/Generator.hpp"
 
 namespace benchsupport {
 
@@ -38,10 +39,20 @@ private:
    std::streambuf* old_;
 };
 
-// Makes a generated uncorrelated instance of n items the global instance.
-inline void installInstance(int n, unsigned seed = 1) {
-   KP_plume::pKP = KP_plume::generateInstance(KP_plume::Family::Uncorrelated, n, 1000, seed);
+// A generated uncorrelated instance of n items, as the program holds it.
+inline KP_plume::ProblemContext generatedProblem(int n, unsigned seed = 1) {
+   const knapsack::Instance generated =
+       knapsack::generate(knapsack::Family::Uncorrelated, static_cast<std::size_t>(n), 1000, seed);
+   KP_plume::ProblemContext problem;
+   problem.n = n;
+   problem.Q = static_cast<int>(generated.capacity());
+   problem.p.assign(generated.profits().begin(), generated.profits().end());
+   problem.w.assign(generated.weights().begin(), generated.weights().end());
+   return problem;
 }
+
+// Makes a generated uncorrelated instance of n items the global instance.
+inline void installInstance(int n, unsigned seed = 1) { KP_plume::pKP = generatedProblem(n, seed); }
 
 // The best pair of one annealing run.
 struct Outcome {

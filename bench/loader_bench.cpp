@@ -10,7 +10,7 @@
 
 #include "BenchSupport.hpp"
 #include "KP-plume.hpp"
-#include "KP-reference.hpp"
+#include "Knapsack/Generator.hpp"
 
 namespace {
 
@@ -19,8 +19,8 @@ const std::string& instanceFile() {
       const std::string file =
           (std::filesystem::temp_directory_path() / "kp-bench-1000000.txt").string();
       std::ofstream out(file);
-      KP_plume::writeInstance(
-          out, KP_plume::generateInstance(KP_plume::Family::Uncorrelated, 1000000, 1000, 1));
+      knapsack::writeInstance(out,
+                              knapsack::generate(knapsack::Family::Uncorrelated, 1000000, 1000, 1));
       return file;
    }();
    return path;

@@ -155,8 +155,8 @@ int main(int argc, char** argv) {
       const knapsack::ExactResult exact = knapsack::solveExactly(row.instance);
       if (exact.status == knapsack::ExactResult::Status::Solved) row.optimum = exact.profit;
       if (row.published && row.optimum && *row.optimum != *row.published) {
-         std::cerr << row.name << ": computed optimum " << *row.optimum << " differs from the published "
-                   << *row.published << "\n";
+         std::cerr << row.name << ": computed optimum " << *row.optimum
+                   << " differs from the published " << *row.published << "\n";
          sound = false;
       }
       if (row.published) row.optimum = row.published;
@@ -195,10 +195,13 @@ int main(int argc, char** argv) {
       std::sort(iterations.begin(), iterations.end());
       const std::int64_t worst = values.front();
       if (worst < row.greedy) {
-         std::cerr << row.name << ": a run ended below greedy (" << worst << " < " << row.greedy << ")\n";
+         std::cerr << row.name << ": a run ended below greedy (" << worst << " < " << row.greedy
+                   << ")\n";
          sound = false;
       }
-      const int hits = row.optimum ? static_cast<int>(std::count(values.begin(), values.end(), *row.optimum)) : 0;
+      const int hits =
+          row.optimum ? static_cast<int>(std::count(values.begin(), values.end(), *row.optimum))
+                      : 0;
       // Against the optimum where it is known, else against the bound's floor.
       double reference = 0;
       if (row.optimum) {
@@ -210,7 +213,8 @@ int main(int argc, char** argv) {
                 << (row.bound ? std::to_string(row.bound->floor) : "-") << " | "
                 << (row.optimum ? std::to_string(*row.optimum) : "-") << " | " << values.back()
                 << " | " << values[values.size() / 2] << " | " << worst << " | "
-                << (row.optimum ? std::to_string(hits) + " of " + std::to_string(values.size()) : "-")
+                << (row.optimum ? std::to_string(hits) + " of " + std::to_string(values.size())
+                                : "-")
                 << " | "
                 << (reference > 0
                         ? percent(100.0 * (reference - static_cast<double>(worst)) / reference) +

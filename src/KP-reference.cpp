@@ -1,92 +1,10 @@
-// Instance generation, the greedy value, the Dantzig bound and the exact optimum.
+// The greedy value, the Dantzig bound and the exact optimum.
 #include "KP-reference.hpp"
 
 #include <algorithm>
 #include <numeric>
-#include <random>
 
 namespace KP_plume {
-
-std::string familyName(Family family) {
-   switch (family) {
-      case Family::Uncorrelated:
-         return "uncorrelated";
-      case Family::WeaklyCorrelated:
-         return "weakly-correlated";
-      case Family::StronglyCorrelated:
-         return "strongly-correlated";
-      case Family::InverseStronglyCorrelated:
-         return "inverse-strongly-correlated";
-      case Family::SubsetSum:
-         return "subset-sum";
-   }
-   return "";
-}
-
-std::vector<Family> allFamilies() {
-   return {Family::Uncorrelated, Family::WeaklyCorrelated, Family::StronglyCorrelated,
-           Family::InverseStronglyCorrelated, Family::SubsetSum};
-}
-
-std::optional<Family> familyFromName(const std::string& name) {
-   for (Family family : allFamilies()) {
-      if (familyName(family) == name) return family;
-   }
-   return std::nullopt;
-}
-
-ProblemContext generateInstance(Family family, int n, int R, std::uint32_t seed) {
-   std::mt19937 gen(seed);
-   // Drawn by hand from the engine's output, so that every platform gives the same instance.
-   auto draw = [&gen](int lo, int hi) {
-      return lo + static_cast<int>(gen() % static_cast<std::uint32_t>(hi - lo + 1));
-   };
-   ProblemContext instance;
-   instance.n = n;
-   instance.p.resize(n);
-   instance.w.resize(n);
-   const int spread = std::max(1, R / 10);
-   std::int64_t totalWeight = 0;
-   for (int i = 0; i < n; ++i) {
-      int p = 0;
-      int w = 0;
-      switch (family) {
-         case Family::Uncorrelated:
-            w = draw(1, R);
-            p = draw(1, R);
-            break;
-         case Family::WeaklyCorrelated:
-            w = draw(1, R);
-            p = std::max(1, w + draw(-spread, spread));
-            break;
-         case Family::StronglyCorrelated:
-            w = draw(1, R);
-            p = w + spread;
-            break;
-         case Family::InverseStronglyCorrelated:
-            p = draw(1, R);
-            w = p + spread;
-            break;
-         case Family::SubsetSum:
-            w = draw(1, R);
-            p = w;
-            break;
-      }
-      instance.p[i] = p;
-      instance.w[i] = w;
-      totalWeight += w;
-   }
-   instance.Q = static_cast<int>(std::min<std::int64_t>(totalWeight / 2, 2147483647));
-   return instance;
-}
-
-void writeInstance(std::ostream& out, const ProblemContext& instance) {
-   out << instance.n << "\n" << instance.Q << "\n";
-   for (const std::vector<int>* values : {&instance.p, &instance.w}) {
-      for (int i = 0; i < instance.n; ++i) out << (*values)[i] << (i + 1 < instance.n ? ' ' : '\n');
-      if (instance.n == 0) out << "\n";
-   }
-}
 
 std::vector<bool> greedySolution(const ProblemContext& instance) {
    std::vector<int> order(instance.n);

@@ -1,6 +1,5 @@
-// Reference tools for knapsack instances: a seeded generator of the classic instance families,
-// the greedy value, the linear-relaxation (Dantzig) bound and an exact dynamic-programming
-// optimum.
+// Reference tools for the program's instances: the greedy value, the linear-relaxation
+// (Dantzig) bound and an exact dynamic-programming optimum.
 #pragma once
 
 #include <cstdint>
@@ -12,29 +11,6 @@
 #include "KP-plume.hpp"
 
 namespace KP_plume {
-
-// The classic families of generated instances (coefficients drawn from 1 to R).
-enum class Family {
-   Uncorrelated,               // profit and weight independent
-   WeaklyCorrelated,           // profit within R/10 of the weight
-   StronglyCorrelated,         // profit = weight + R/10
-   InverseStronglyCorrelated,  // weight = profit + R/10
-   SubsetSum,                  // profit = weight
-};
-
-// The family's name as the generator's command line spells it ("uncorrelated", ...).
-std::string familyName(Family family);
-// The family of a name, if it is one.
-std::optional<Family> familyFromName(const std::string& name);
-// Every family, in declaration order.
-std::vector<Family> allFamilies();
-
-// A reproducible instance of n items: the same arguments give the same instance. The capacity
-// is half the total weight.
-ProblemContext generateInstance(Family family, int n, int R, std::uint32_t seed);
-
-// Writes the instance in the program's own format: n, Q, the profits, the weights.
-void writeInstance(std::ostream& out, const ProblemContext& instance);
 
 // Items taken by decreasing profit/weight ratio, each one that still fits (ties by index).
 // Items of weight 0 and positive profit come first; items of no profit are never taken.

@@ -1,19 +1,29 @@
-// kp-generate: writes a reproducible knapsack instance of one of the classic families.
+// kp-generate: writes a reproducible knapsack instance of one of the generator's families.
+#include <climits>
+#include <cstdint>
 #include <cstdlib>
 #include <iostream>
 #include <optional>
 #include <string>
 
-#include "KP-reference.hpp"
+#include "Knapsack/Generator.hpp"
 
 namespace {
 
 int usage(const std::string& problem) {
    if (!problem.empty()) std::cerr << "kp-generate: " << problem << "\n";
-   std::cerr << "usage: kp-generate FAMILY N [--range R] [--seed S]\n"
-                "  FAMILY: uncorrelated, weakly-correlated, strongly-correlated,\n"
-                "          inverse-strongly-correlated or subset-sum\n"
-                "  N: the item count; R: coefficients from 1 to R (default 1000);\n"
+   std::cerr << "usage: kp-generate FAMILY N [--range R] [--seed S]\n  FAMILY:";
+   int column = 10;
+   for (knapsack::Family family : knapsack::allFamilies()) {
+      const std::string name = knapsack::familyName(family);
+      if (column + name.size() > 90) {
+         std::cerr << "\n         ";
+         column = 10;
+      }
+      std::cerr << ' ' << name;
+      column += static_cast<int>(name.size()) + 1;
+   }
+   std::cerr << "\n  N: the item count; R: coefficients from 1 to R (default 1000);\n"
                 "  S: the seed (default 1). The instance goes to standard output.\n";
    return 2;
 }
@@ -25,12 +35,28 @@ std::optional<long> number(const std::string& text, long lo, long hi) {
    return value;
 }
 
+// The instance format holds ints: the largest coefficient and the capacity must fit.
+std::optional<std::string> beyondInt(const knapsack::Instance& instance) {
+   if (instance.capacity() > INT_MAX) {
+      return "the capacity " + std::to_string(instance.capacity()) +
+             " is past the int range of the instance format; ask for fewer items or a smaller "
+             "--range";
+   }
+   for (std::size_t i = 0; i < instance.size(); ++i) {
+      if (instance.profit(i) > INT_MAX || instance.weight(i) > INT_MAX) {
+         return "a coefficient is past the int range of the instance format; ask for a smaller "
+                "--range";
+      }
+   }
+   return std::nullopt;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
    if (argc < 3)
       return usage(argc > 1 && std::string(argv[1]) == "--help" ? "" : "too few arguments");
-   const auto family = KP_plume::familyFromName(argv[1]);
+   const auto family = knapsack::familyFromName(argv[1]);
    if (!family) return usage(std::string("unknown family: ") + argv[1]);
    const auto n = number(argv[2], 0, 100000000);
    if (!n) return usage(std::string("bad item count: ") + argv[2]);
@@ -52,8 +78,12 @@ int main(int argc, char** argv) {
          return usage("unknown option: " + option);
       }
    }
-   const KP_plume::ProblemContext instance = KP_plume::generateInstance(
-       *family, static_cast<int>(*n), static_cast<int>(range), static_cast<std::uint32_t>(seed));
-   KP_plume::writeInstance(std::cout, instance);
+   const knapsack::Instance instance = knapsack::generate(*family, static_cast<std::size_t>(*n),
+                                                          range, static_cast<std::uint32_t>(seed));
+   if (const auto problem = beyondInt(instance)) {
+      std::cerr << "kp-generate: " << *problem << "\n";
+      return 1;
+   }
+   knapsack::writeInstance(std::cout, instance);
    return std::cout ? 0 : 1;
 }

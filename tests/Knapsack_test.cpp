@@ -3,7 +3,9 @@
 #include <algorithm>
 #include <climits>
 #include <cstdint>
+#include <iostream>
 #include <random>
+#include <sstream>
 #include <thread>
 #include <vector>
 
@@ -267,10 +269,56 @@ TEST(KnapsackGenerator, FamiliesAreReproducibleAndNamed) {
          ASSERT_GT(a.weight(i), 0);
       }
    }
+   EXPECT_FALSE(knapsack::familyFromName("correlated").has_value());
+   // The classic families keep their shape (R = 1000, so R/10 = 100).
+   using F = knapsack::Family;
+   for (F family : {F::Uncorrelated, F::WeaklyCorrelated, F::StronglyCorrelated,
+                    F::InverseStronglyCorrelated, F::SubsetSum}) {
+      const Instance a = knapsack::generate(family, 200, 1000, 5);
+      EXPECT_NE(a.weights(), knapsack::generate(family, 200, 1000, 6).weights());
+      for (std::size_t i = 0; i < a.size(); ++i) {
+         const std::int64_t p = a.profit(i), w = a.weight(i);
+         switch (family) {
+            case F::WeaklyCorrelated:
+               EXPECT_LE(std::abs(p - w), 100);
+               break;
+            case F::StronglyCorrelated:
+               EXPECT_EQ(p, w + 100);
+               break;
+            case F::InverseStronglyCorrelated:
+               EXPECT_EQ(w, p + 100);
+               break;
+            case F::SubsetSum:
+               EXPECT_EQ(p, w);
+               break;
+            default:
+               EXPECT_LE(p, 1000);
+               EXPECT_LE(w, 1000);
+         }
+      }
+   }
    // The capacity is half the total weight, in 64 bits.
    const Instance wide =
        knapsack::generate(knapsack::Family::Uncorrelated, 3, std::int64_t{1} << 40, 1);
    EXPECT_EQ(wide.capacity(), (wide.weight(0) + wide.weight(1) + wide.weight(2)) / 2);
+}
+
+TEST(KnapsackGenerator, AWrittenInstanceLoadsBackInTheProgram) {
+   const Instance generated = knapsack::generate(knapsack::Family::Circle, 50, 100, 3);
+   std::ostringstream text;
+   knapsack::writeInstance(text, generated);
+   lexmill::Scanner scanner(text.str());
+   KP_plume::ProblemContext loaded;
+   {
+      std::ostringstream echo;
+      std::streambuf* old = std::cout.rdbuf(echo.rdbuf());
+      loaded.load(scanner);
+      std::cout.rdbuf(old);
+   }
+   EXPECT_EQ(loaded.n, 50);
+   EXPECT_EQ(loaded.Q, generated.capacity());
+   EXPECT_EQ(std::vector<std::int64_t>(loaded.p.begin(), loaded.p.end()), generated.profits());
+   EXPECT_EQ(std::vector<std::int64_t>(loaded.w.begin(), loaded.w.end()), generated.weights());
 }
 
 }  // namespace

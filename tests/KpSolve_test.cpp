@@ -23,10 +23,11 @@ TEST(KpSolveSolver, ReachesAndProvesTheKnownOptima) {
       const char* file;
       const char* optimum;
    };
-   for (const Case& c : {Case{"knapPI_1_100_1000_1.txt", "9147"},
-                         Case{"knapPI_3_200_1000_1.txt", "2697"},
-                         Case{"f8_l-d_kp_23_10000.txt", "9767"}}) {
-      const RunResult run = solve({"--seed", "1", "--exact", "--time-limit", "5", instances + c.file});
+   for (const Case& c :
+        {Case{"knapPI_1_100_1000_1.txt", "9147"}, Case{"knapPI_3_200_1000_1.txt", "2697"},
+         Case{"f8_l-d_kp_23_10000.txt", "9767"}}) {
+      const RunResult run =
+          solve({"--seed", "1", "--exact", "--time-limit", "5", instances + c.file});
       ASSERT_EQ(run.status, 0) << run.err;
       EXPECT_NE(run.out.find(std::string("best value: ") + c.optimum + " "), std::string::npos)
           << run.out;
@@ -37,8 +38,13 @@ TEST(KpSolveSolver, ReachesAndProvesTheKnownOptima) {
 }
 
 TEST(KpSolveSolver, IterationBudgetReplaysTheSameOutputWhateverTheJobs) {
-   const std::vector<std::string> args = {"--seed", "21", "--runs", "4", "--iterations",
-                                          "200000", instances + "knapPI_2_500_1000_1.txt"};
+   const std::vector<std::string> args = {"--seed",
+                                          "21",
+                                          "--runs",
+                                          "4",
+                                          "--iterations",
+                                          "200000",
+                                          instances + "knapPI_2_500_1000_1.txt"};
    std::vector<std::string> one = args;
    one.insert(one.begin(), {"--jobs", "1"});
    std::vector<std::string> four = args;
@@ -52,29 +58,28 @@ TEST(KpSolveSolver, IterationBudgetReplaysTheSameOutputWhateverTheJobs) {
 }
 
 TEST(KpSolveSolver, CsvAndJsonCarryTheIterationsAndParse) {
-   const RunResult csv =
-       solve({"--seed", "3", "--runs", "2", "--iterations", "50000", "--output", "csv",
-              instances + "knapPI_1_200_1000_1.txt"});
+   const RunResult csv = solve({"--seed", "3", "--runs", "2", "--iterations", "50000", "--output",
+                                "csv", instances + "knapPI_1_200_1000_1.txt"});
    ASSERT_EQ(csv.status, 0) << csv.err;
-   const RunResult check = runProgram(
-       "/usr/bin/python3", fs::temp_directory_path(),
-       {"-c",
-        "import csv,io,sys\n"
-        "rows = list(csv.DictReader(io.StringIO(sys.argv[1])))\n"
-        "print(len(rows), rows[0]['iterations'], rows[0]['feasible'], rows[1]['seed'])",
-        csv.out});
+   const RunResult check =
+       runProgram("/usr/bin/python3", fs::temp_directory_path(),
+                  {"-c",
+                   "import csv,io,sys\n"
+                   "rows = list(csv.DictReader(io.StringIO(sys.argv[1])))\n"
+                   "print(len(rows), rows[0]['iterations'], rows[0]['feasible'], rows[1]['seed'])",
+                   csv.out});
    EXPECT_EQ(check.out, "2 50000 true 4\n") << csv.out;
    const RunResult json = solve({"--seed", "3", "--iterations", "50000", "--output", "json",
                                  instances + "knapPI_1_200_1000_1.txt"});
    ASSERT_EQ(json.status, 0) << json.err;
-   const RunResult parsed = runProgram(
-       "/usr/bin/python3", fs::temp_directory_path(),
-       {"-c",
-        "import json,sys\n"
-        "d = json.loads(sys.argv[1])\n"
-        "r = d['runs'][0]\n"
-        "print(d['method'], r['iterations'], r['feasible'], len(r['items']) > 0)",
-        json.out});
+   const RunResult parsed =
+       runProgram("/usr/bin/python3", fs::temp_directory_path(),
+                  {"-c",
+                   "import json,sys\n"
+                   "d = json.loads(sys.argv[1])\n"
+                   "r = d['runs'][0]\n"
+                   "print(d['method'], r['iterations'], r['feasible'], len(r['items']) > 0)",
+                   json.out});
    EXPECT_EQ(parsed.out, "solver 50000 True True\n") << json.out;
 }
 
@@ -100,6 +105,27 @@ TEST(KpSolveSolver, ProgramOptionsAreRefusedWithoutTheProgramMethod) {
       EXPECT_EQ(run.status, 2);
       EXPECT_NE(run.err.find("applies only to --method"), std::string::npos) << run.err;
    }
+}
+
+TEST(KpGenerate, WritesEveryFamilyAndRefusesWhatTheFormatCannotHold) {
+   TempDir dir;
+   const RunResult circle = runProgram(KP_GENERATE, dir.path(), {"circle", "200", "--seed", "4"});
+   ASSERT_EQ(circle.status, 0) << circle.err;
+   dir.write("circle.txt", circle.out);
+   const RunResult solved = runProgram(KP_SOLVE, dir.path(),
+                                       {"--seed", "1", "--exact", "--output", "csv", "circle.txt"});
+   EXPECT_EQ(solved.status, 0) << solved.err;
+   EXPECT_NE(solved.out.find(",200,"), std::string::npos) << solved.out;
+
+   // Ten million items up to 1000 weigh about 5 * 10^9: half of it is no int.
+   const RunResult wide = runProgram(KP_GENERATE, dir.path(), {"uncorrelated", "10000000"});
+   EXPECT_EQ(wide.status, 1);
+   EXPECT_TRUE(wide.out.empty());
+   EXPECT_NE(wide.err.find("past the int range of the instance format"), std::string::npos)
+       << wide.err;
+   const RunResult unknown = runProgram(KP_GENERATE, dir.path(), {"correlated", "10"});
+   EXPECT_EQ(unknown.status, 2);
+   EXPECT_NE(unknown.err.find("spanner-strongly-correlated"), std::string::npos) << unknown.err;
 }
 
 }  // namespace
