@@ -11,6 +11,7 @@
 
 #include "KP-plume.hpp"
 #include "KP-reference.hpp"
+#include "KP-run.hpp"
 #include "Kestrel/Heuristics/SA/BasicSimulatedAnnealing.hpp"
 #include "Kestrel/InitialSearch.hpp"
 #include "Kestrel/RandGen.hpp"
@@ -70,11 +71,12 @@ inline Outcome driverAnnealing(unsigned seed, int stages = INT_MAX) {
    srand(seed);
    kestrel::RandGen rg(seed);
    kestrel::BasicInitialSearch<ESolutionKP, Ev, ESolutionKP> init(construtivoAleatorio, avaliador);
-   SA sa(avaliador, init, nsFlip, 0.98, 100, 99999, rg);
+   SA sa(avaliador, init, nsFlip, Schedule::alpha, Schedule::itersPerTemp, Schedule::initialTemp,
+         rg);
    sa.specificStopBy = [rule = sa.specificStopBy, left = stages](
                            const ESolutionKP& best, const kestrel::StopCriteria<Ev>& stop,
                            SA* me) mutable { return left-- <= 0 || rule(best, stop, me); };
-   sa.search(kestrel::StopCriteria<Ev>(10.0));
+   sa.search(kestrel::StopCriteria<Ev>(Schedule::timeLimit));
    return {sa.best->first, sa.best->second.evaluation()};
 }
 

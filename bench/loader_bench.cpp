@@ -10,6 +10,7 @@
 
 #include "BenchSupport.hpp"
 #include "KP-plume.hpp"
+#include "KP-run.hpp"
 #include "Knapsack/Generator.hpp"
 
 namespace {

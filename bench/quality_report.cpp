@@ -20,6 +20,7 @@
 
 #include "BenchSupport.hpp"
 #include "KP-plume.hpp"
+#include "KP-run.hpp"
 #include "Knapsack/DantzigBound.hpp"
 #include "Knapsack/DynamicProgramming.hpp"
 #include "Knapsack/Generator.hpp"

@@ -1,5 +1,6 @@
 // The 0/1 knapsack model: the instance record and its loader, the problem functions and the
-// global components the driver runs the annealing with.
+// global components the driver runs the annealing with. How the program runs them is in
+// KP-run.hpp.
 #pragma once
 
 #include <optional>
@@ -83,19 +84,5 @@ extern kestrel::FEvaluator<ESolutionKP, false> avaliador;
 extern kestrel::FConstructive<std::vector<bool>> construtivoAleatorio;
 // The flip neighbourhood over fRandomFlip.
 extern kestrel::FNS<ESolutionKP> nsFlip;
-
-// The annealing over the knapsack components, and the stop criteria it is run under.
-using KPAnnealing = kestrel::BasicSimulatedAnnealing<ESolutionKP, kestrel::Evaluation<double>>;
-using KPStop = kestrel::StopCriteria<kestrel::Evaluation<double>>;
-
-// Runs `sa` under `stop` and returns its status. Without items the flip neighbourhood has no
-// move and the annealing could only warn until its time ran out, so then one note naming the
-// instance file `name` goes to standard error and the first pair of `init`, the empty
-// selection, becomes the best without a search.
-kestrel::SearchStatus annealOrTakeEmpty(KPAnnealing& sa, kestrel::InitialSearch<ESolutionKP>& init,
-                                        const KPStop& stop, const std::string& name);
-
-// A scanner over the instance file `name`; throws InstanceError when it cannot be read.
-lexmill::Scanner openInstance(const std::string& name);
 
 }  // namespace KP_plume

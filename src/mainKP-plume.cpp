@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "KP-plume.hpp"
+#include "KP-run.hpp"
 #include "Kestrel/Evaluation.hpp"
 #include "Kestrel/Heuristics/SA/BasicSimulatedAnnealing.hpp"
 #include "Kestrel/InitialSearch.hpp"
@@ -43,9 +44,10 @@ int main() {
       kestrel::RandGen rg;
       kestrel::BasicInitialSearch<ESolutionKP, kestrel::Evaluation<double>, ESolutionKP> initRand(
           construtivoAleatorio, avaliador);
-      KPAnnealing sa(avaliador, initRand, nsFlip, 0.98, 100, 99999, rg);
+      KPAnnealing sa(avaliador, initRand, nsFlip, Schedule::alpha, Schedule::itersPerTemp,
+                     Schedule::initialTemp, rg);
       const kestrel::SearchStatus status =
-          annealOrTakeEmpty(sa, initRand, KPStop(10.0), instanceFile);
+          annealOrTakeEmpty(sa, initRand, KPStop(Schedule::timeLimit), instanceFile);
       (void)status;
       if (!sa.best) {
          std::cerr << "error: the annealing ended without a solution" << std::endl;

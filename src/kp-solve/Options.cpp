@@ -5,7 +5,12 @@
 #include <cmath>
 #include <cstdlib>
 #include <set>
+#include <sstream>
+#include <string>
+#include <utility>
 #include <vector>
+
+#include "Knapsack/Solver.hpp"
 
 namespace kpsolve {
 
@@ -178,7 +183,7 @@ Options parseOptions(int argc, const char* const* argv) {
 }
 
 std::string usageText() {
-   return R"(usage: kp-solve [options] INSTANCE
+   std::string text = R"(usage: kp-solve [options] INSTANCE
 
 Solves the 0/1 knapsack instance in the file INSTANCE and reports the best selection found
 with the greedy value, the Dantzig upper bound and, on request, the exact optimum.
@@ -196,8 +201,8 @@ iteration, the program's fixed schedule), with its parameters open.
                          anything after the n-th pair ignored (default plain)
   --seed N               the seed of run 1; run r uses N + r - 1. Without it the random
                          device gives one, printed so the run can be replayed
-  --time-limit S         seconds per run, positive: the budget the solver spends (default 1);
-                         for the program, an upper bound (default 10)
+  --time-limit S         seconds per run, positive: the budget the solver spends (default {solver-time});
+                         for the program, an upper bound (default {program-time})
   --iterations N         (solver) a budget of N moves per run instead of seconds: the result
                          then depends only on the seeds and options, not on the machine
   --jobs N               (solver) runs at once in N threads (default: the cores available, at
@@ -219,9 +224,9 @@ iteration, the program's fixed schedule), with its parameters open.
 
 The program's method also takes:
   --seed N:M             seeds its rand() with N and its annealing's generator with M
-  --alpha A              cooling factor, strictly between 0 and 1 (default 0.98)
-  --iters-per-temp K     iterations per temperature, at least 1 (default 100)
-  --initial-temp T       initial temperature, positive (default 99999)
+  --alpha A              cooling factor, strictly between 0 and 1 (default {alpha})
+  --iters-per-temp K     iterations per temperature, at least 1 (default {iters})
+  --initial-temp T       initial temperature, positive (default {temperature})
   --target V             stop a run once its best value reaches V (tested between
                          temperature stages)
 
@@ -232,6 +237,22 @@ solver when the table of choices, one bit per item and capacity, takes at most 2
 Ctrl-C ends the current runs and reports the best solution found so far; the exit status is
 then 130. Exit status 1: the instance file cannot be used; 2: the command line cannot.
 )";
+   // The defaults, from where they are defined.
+   const auto number = [](double x) {
+      std::ostringstream out;
+      out << x;
+      return out.str();
+   };
+   for (const auto& [field, value] :
+        {std::pair<std::string, std::string>{"{solver-time}",
+                                             number(knapsack::SolverOptions{}.timeLimit)},
+         {"{program-time}", number(KP_plume::Schedule::timeLimit)},
+         {"{alpha}", number(KP_plume::Schedule::alpha)},
+         {"{iters}", number(KP_plume::Schedule::itersPerTemp)},
+         {"{temperature}", number(KP_plume::Schedule::initialTemp)}}) {
+      text.replace(text.find(field), field.size(), value);
+   }
+   return text;
 }
 
 }  // namespace kpsolve

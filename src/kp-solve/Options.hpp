@@ -8,6 +8,7 @@
 #include <utility>
 
 #include "KP-plume.hpp"
+#include "KP-run.hpp"
 
 namespace kpsolve {
 
@@ -33,19 +34,19 @@ struct Options {
    Method method = Method::Solver;
    std::string instance;  // the instance file
    KP_plume::InstanceLayout layout = KP_plume::InstanceLayout::Plain;
-   std::optional<Seeds> seeds;    // none: the clock and the device
+   std::optional<Seeds> seeds;       // none: the clock and the device
    std::optional<double> timeLimit;  // seconds per run; see timeLimitOr()
-   std::uint64_t iterations = 0;  // the solver's budget in moves per run instead of seconds
-   int jobs = 0;                  // the solver's threads; 0: the cores, at most the runs
-   std::string init;              // the start as given: random, greedy or empty; "" default
-   double alpha = 0.98;           // cooling factor
-   int itersPerTemp = 100;        // iterations per temperature
-   double initialTemp = 99999;    // initial temperature
-   bool greedyStart = false;      // start from the greedy solution
-   int runs = 1;                  // independent runs
-   std::optional<double> target;  // stop once the best reaches it
-   bool exact = false;            // compute the optimum too
-   std::string trace;             // CSV file of the stages, if any
+   std::uint64_t iterations = 0;     // the solver's budget in moves per run instead of seconds
+   int jobs = 0;                     // the solver's threads; 0: the cores, at most the runs
+   std::string init;                 // the start as given: random, greedy or empty; "" default
+   double alpha = KP_plume::Schedule::alpha;              // cooling factor
+   int itersPerTemp = KP_plume::Schedule::itersPerTemp;   // iterations per temperature
+   double initialTemp = KP_plume::Schedule::initialTemp;  // initial temperature
+   bool greedyStart = false;                              // start from the greedy solution
+   int runs = 1;                                          // independent runs
+   std::optional<double> target;                          // stop once the best reaches it
+   bool exact = false;                                    // compute the optimum too
+   std::string trace;                                     // CSV file of the stages, if any
    Output output = Output::Text;
    bool quiet = false;  // drop the per-improvement lines
    bool help = false;   // --help was asked for

@@ -22,6 +22,7 @@
 
 #include "KP-plume.hpp"
 #include "KP-reference.hpp"
+#include "KP-run.hpp"
 #include "Kestrel/Heuristics/SA/BasicSimulatedAnnealing.hpp"
 #include "Kestrel/InitialSearch.hpp"
 #include "Kestrel/RandGen.hpp"
@@ -39,11 +40,11 @@ using Ev = kestrel::Evaluation<double>;
 using Stop = KPStop;
 using SA = KPAnnealing;
 
-using kpsolve::interrupted;
-using kpsolve::NullBuffer;
 using kpsolve::csvField;
 using kpsolve::fixed;
+using kpsolve::interrupted;
 using kpsolve::jsonString;
+using kpsolve::NullBuffer;
 using kpsolve::whole;
 
 struct RunResult {
@@ -109,7 +110,7 @@ RunResult runOnce(const Options& o, const kpsolve::Seeds& seeds, int run, std::o
       ++stage;
       return interrupted || rule(best, stop, me);
    };
-   Stop stop(o.timeLimitOr(10.0));
+   Stop stop(o.timeLimitOr(KP_plume::Schedule::timeLimit));
    if (o.target) {
       stop.stopBy = [rule = stop.stopBy, target = *o.target](const std::optional<Ev>& best) {
          return (best && best->evaluation() >= target) || rule(best);
@@ -128,7 +129,7 @@ RunResult runOnce(const Options& o, const kpsolve::Seeds& seeds, int run, std::o
       r.stop = "interrupted";
    } else if (o.target && r.value >= *o.target) {
       r.stop = "target";
-   } else if (pKP.n == 0 || sa.getT() <= 0.000001) {
+   } else if (pKP.n == 0 || sa.getT() <= KPAnnealing::temperatureFloor) {
       r.stop = "schedule";
    } else {
       r.stop = "time";
@@ -236,7 +237,7 @@ void printJson(std::ostream& out, const Options& o, const Bounds& b,
        << "\",\n  \"n\": " << pKP.n << ",\n  \"capacity\": " << pKP.Q
        << ",\n  \"parameters\": {\"alpha\": " << o.alpha
        << ", \"iters_per_temp\": " << o.itersPerTemp << ", \"initial_temp\": " << o.initialTemp
-       << ", \"time_limit\": " << o.timeLimitOr(10.0) << ", \"init\": \""
+       << ", \"time_limit\": " << o.timeLimitOr(KP_plume::Schedule::timeLimit) << ", \"init\": \""
        << (o.greedyStart ? "greedy" : "random")
        << "\", \"target\": " << (o.target ? fixed(*o.target, 6) : "null") << "},\n"
        << "  \"greedy\": " << b.greedy
@@ -305,7 +306,8 @@ int kpsolve::runProgramMethod(const Options& o) {
           << " items, capacity " << pKP.Q << "\n"
           << "annealing: alpha " << o.alpha << ", " << o.itersPerTemp
           << " iterations per temperature, initial temperature " << o.initialTemp << ", time limit "
-          << o.timeLimitOr(10.0) << " s, " << (o.greedyStart ? "greedy" : "random") << " start\n"
+          << o.timeLimitOr(KP_plume::Schedule::timeLimit) << " s, "
+          << (o.greedyStart ? "greedy" : "random") << " start\n"
           << "seeds: " << kpsolve::seedText(base)
           << (o.seeds ? "" : " (from the clock and the random device)") << "; replay with --seed "
           << kpsolve::seedText(base) << std::endl;

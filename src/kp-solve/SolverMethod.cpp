@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "KP-plume.hpp"
+#include "KP-run.hpp"
 #include "Knapsack/DantzigBound.hpp"
 #include "Knapsack/DynamicProgramming.hpp"
 #include "Knapsack/Greedy.hpp"
@@ -60,8 +61,8 @@ std::string exactText(const knapsack::ExactResult& exact) {
          return "none: no selection fits the capacity";
       case Status::TooLarge: {
          std::ostringstream why;
-         why << "not computed: the table of " << exact.items << " items x "
-             << exact.capacity + 1 << " capacities is too large for the exact solver";
+         why << "not computed: the table of " << exact.items << " items x " << exact.capacity + 1
+             << " capacities is too large for the exact solver";
          return why.str();
       }
       case Status::Interrupted:
@@ -142,7 +143,8 @@ void printText(std::ostream& out, const knapsack::Instance& instance, const Boun
        << instance.capacity() << ", seed " << best.seed << ")"
        << (best.result.feasible ? "" : ", over the capacity: not feasible") << "\n";
    bool exact = false;
-   if (best.result.provenOptimal || (optimum && best.result.feasible && best.result.profit >= *optimum)) {
+   if (best.result.provenOptimal ||
+       (optimum && best.result.feasible && best.result.profit >= *optimum)) {
       out << "proven optimal: yes\n";
    } else if (const auto gap = gapPercent(b, best.result, exact)) {
       out << "gap: " << (exact ? "" : "at most ") << fixed(*gap, 2) << " % below the optimum"
@@ -166,10 +168,9 @@ void printCsv(std::ostream& out, const Options& o, const knapsack::Instance& ins
       const auto gap = gapPercent(b, r, exact);
       out << csvField(o.instance) << ',' << layoutName(o) << ',' << instance.size() << ','
           << instance.capacity() << ',' << i + 1 << ',' << runs[i].seed << ',' << valueText(r)
-          << ',' << r.weight << ',' << (r.feasible ? "true" : "false") << ','
-          << fixed(r.seconds, 6) << ',' << r.iterations << ',' << r.stop << ','
-          << (r.provenOptimal ? "true" : "false") << ','
-          << (b.greedy ? std::to_string(*b.greedy) : "") << ','
+          << ',' << r.weight << ',' << (r.feasible ? "true" : "false") << ',' << fixed(r.seconds, 6)
+          << ',' << r.iterations << ',' << r.stop << ',' << (r.provenOptimal ? "true" : "false")
+          << ',' << (b.greedy ? std::to_string(*b.greedy) : "") << ','
           << (b.dantzig ? fixed(b.dantzig->value, 6) : "") << ','
           << (optimum ? std::to_string(*optimum) : "") << ',' << (gap ? fixed(*gap, 6) : "")
           << '\n';
@@ -180,11 +181,13 @@ void printCsv(std::ostream& out, const Options& o, const knapsack::Instance& ins
 void printJson(std::ostream& out, const Options& o, const knapsack::Instance& instance,
                const Bounds& b, const std::vector<Run>& runs) {
    const std::optional<std::int64_t> optimum = knownOptimum(b);
-   out << "{\n  \"instance\": " << jsonString(o.instance) << ",\n  \"format\": \""
-       << layoutName(o) << "\",\n  \"n\": " << instance.size()
-       << ",\n  \"capacity\": " << instance.capacity() << ",\n  \"method\": \"solver\""
+   out << "{\n  \"instance\": " << jsonString(o.instance) << ",\n  \"format\": \"" << layoutName(o)
+       << "\",\n  \"n\": " << instance.size() << ",\n  \"capacity\": " << instance.capacity()
+       << ",\n  \"method\": \"solver\""
        << ",\n  \"parameters\": {\"time_limit\": "
-       << (o.iterations > 0 && !o.timeLimit ? "null" : fixed(o.timeLimitOr(1.0), 6))
+       << (o.iterations > 0 && !o.timeLimit
+               ? "null"
+               : fixed(o.timeLimitOr(knapsack::SolverOptions{}.timeLimit), 6))
        << ", \"iterations\": " << (o.iterations > 0 ? std::to_string(o.iterations) : "null")
        << ", \"init\": \"" << (o.init.empty() ? "greedy" : o.init) << "\"},\n"
        << "  \"greedy\": " << (b.greedy ? std::to_string(*b.greedy) : "null")
@@ -237,7 +240,7 @@ int runSolverMethod(const Options& o) {
    }
 
    const std::uint32_t baseSeed = o.seeds ? o.seeds->rand : std::random_device("default")();
-   const double timeLimit = o.timeLimitOr(1.0);
+   const double timeLimit = o.timeLimitOr(knapsack::SolverOptions{}.timeLimit);
    if (o.output == Output::Text) {
       std::cout << "instance: " << o.instance << " (" << layoutName(o) << "), " << instance.size()
                 << " items, capacity " << instance.capacity() << "\n"
@@ -270,7 +273,6 @@ int runSolverMethod(const Options& o) {
    base.knownOptimum = knownOptimum(bounds);
    base.stopRequested = [] { return interrupted.load(); };
 
-
    std::vector<Run> runs(static_cast<std::size_t>(o.runs));
    const auto solveRun = [&](std::size_t r) {
       knapsack::SolverOptions options = base;
@@ -278,8 +280,8 @@ int runSolverMethod(const Options& o) {
       if (traceFile.is_open()) {
          options.onStage = [&traceFile, &traceLock, r](const knapsack::Progress& p) {
             std::lock_guard<std::mutex> hold(traceLock);
-            traceFile << r + 1 << ',' << p.stage << ',' << p.seconds << ',' << p.temperature
-                      << ',' << p.best << '\n';
+            traceFile << r + 1 << ',' << p.stage << ',' << p.seconds << ',' << p.temperature << ','
+                      << p.best << '\n';
          };
       }
       runs[r].seed = options.seed;
@@ -306,9 +308,8 @@ int runSolverMethod(const Options& o) {
       for (std::size_t r = 0; r < runs.size(); ++r) {
          const knapsack::SolverResult& result = runs[r].result;
          std::cout << "run " << r + 1 << ": value " << valueText(result) << ", weight "
-                   << result.weight << " of " << instance.capacity() << ", "
-                   << result.iterations << " iterations, stopped by " << stopText(result.stop)
-                   << "\n";
+                   << result.weight << " of " << instance.capacity() << ", " << result.iterations
+                   << " iterations, stopped by " << stopText(result.stop) << "\n";
          seconds += result.seconds / runs.size();
       }
       printText(std::cout, instance, bounds, runs);

@@ -30,5 +30,5 @@ int main(int argc, char** argv) {
       return 0;
    }
    return o.method == kpsolve::Method::Program ? kpsolve::runProgramMethod(o)
-                                                : kpsolve::runSolverMethod(o);
+                                               : kpsolve::runSolverMethod(o);
 }

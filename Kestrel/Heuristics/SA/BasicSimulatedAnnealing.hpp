@@ -36,10 +36,13 @@ private:
    double Ti;                                   // initial temperature
 
 public:
+   // The temperature at which the method's own stop rule ends a search.
+   static constexpr double temperatureFloor = 0.000001;
+
    // The method's own stop rule: the temperature floor, or its clock at the caller's limit.
    SpecificMethodStop<XES, XEv, BasicSimulatedAnnealing> specificStopBy =
        [](const XES& /*best*/, const StopCriteria<XEv>& sosc, BasicSimulatedAnnealing* me) {
-          if (me->getT() <= 0.000001) return true;
+          if (me->getT() <= temperatureFloor) return true;
           return me->getTimer().inSecs() >= sosc.timelimit;
        };
 
