@@ -21,9 +21,8 @@ DantzigBound dantzigStandard(const Instance& standard, const Core& core) {
       // The break item, taken in part: p * room / w, with room < w.
       const Wide product = static_cast<Wide>(p) * room;
       bound.floor = whole + static_cast<std::int64_t>(product / w);
-      bound.value = static_cast<double>(whole) + static_cast<double>(p) *
-                                                     static_cast<double>(room) /
-                                                     static_cast<double>(w);
+      bound.value = static_cast<double>(whole) +
+                    static_cast<double>(p) * static_cast<double>(room) / static_cast<double>(w);
       return bound;
    }
    bound.floor = whole;

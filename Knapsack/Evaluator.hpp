@@ -43,7 +43,7 @@ public:
    const Instance& getInstance() const { return instance; }
 
    double penalty = static_cast<double>(penaltyPerUnit);  // per unit of excess weight
-   bool feasibleOnly = false;  // refuse moves that add to the excess
+   bool feasibleOnly = false;                             // refuse moves that add to the excess
 
 private:
    const Instance& instance;

@@ -35,7 +35,8 @@ Instance::Instance(std::vector<std::int64_t> profits, std::vector<std::int64_t> 
    }
    std::uint64_t weightTotal = 0;
    bool fits = addMagnitude(weightTotal, capacity_);
-   for (std::size_t i = 0; fits && i < weights_.size(); ++i) fits = addMagnitude(weightTotal, weights_[i]);
+   for (std::size_t i = 0; fits && i < weights_.size(); ++i)
+      fits = addMagnitude(weightTotal, weights_[i]);
    if (!fits) {
       throw InvalidInstance(
           "the weights and the capacity add up to more than 64 bits can hold exactly");

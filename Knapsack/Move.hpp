@@ -78,8 +78,8 @@ public:
       const Solution& s = se.first;
       const double excessChange =
           evaluator->excessOf(s.weight + weightChange(s)) - evaluator->excessOf(s.weight);
-      return Evaluation(static_cast<double>(profitChange(s)), -evaluator->penalty * excessChange,
-                        1, false);
+      return Evaluation(static_cast<double>(profitChange(s)), -evaluator->penalty * excessChange, 1,
+                        false);
    }
 
    void updateNeighStatus(ESolution& se) override {

@@ -17,13 +17,14 @@
 #include "Knapsack/Evaluator.hpp"
 #include "Knapsack/StandardForm.hpp"
 #include "Knapsack/Value.hpp"
+#include "Knapsack/WindowExact.hpp"
 
 namespace knapsack {
 
 namespace {
 
-using Annealing =
-    kestrel::SimulatedAnnealing<ESolution, Evaluation, kestrel::GeometricCooling, CoreNeighbourhood>;
+using Annealing = kestrel::SimulatedAnnealing<ESolution, Evaluation, kestrel::GeometricCooling,
+                                              CoreNeighbourhood>;
 
 // Passes the annealing's stage reports on in the original instance's values.
 class ProgressRelay : public kestrel::AnnealingObserver<ESolution> {
@@ -32,7 +33,8 @@ public:
        : options(options), clock(clock), base(base) {}
 
    void newBest(const ESolution& best, std::uint64_t, double) override {
-      if (best.first.weight <= capacity) bestProfit = std::max(bestProfit, best.first.profit + base);
+      if (best.first.weight <= capacity)
+         bestProfit = std::max(bestProfit, best.first.profit + base);
    }
 
    void stageEnded(const kestrel::AnnealingStage& stage) override {
@@ -99,9 +101,10 @@ SolverResult solve(const Instance& instance, const SolverOptions& options) {
    RandomStart random(standard, rg);
    EmptyStart empty(standard);
    kestrel::Constructive<Solution>& start =
-       options.start == Start::Random  ? static_cast<kestrel::Constructive<Solution>&>(random)
-       : options.start == Start::Empty || !anyFits ? static_cast<kestrel::Constructive<Solution>&>(empty)
-                                                   : greedy;
+       options.start == Start::Random ? static_cast<kestrel::Constructive<Solution>&>(random)
+       : options.start == Start::Empty || !anyFits
+           ? static_cast<kestrel::Constructive<Solution>&>(empty)
+           : greedy;
    kestrel::BasicInitialSearch<ESolution, Evaluation, ESolution> init(start, evaluator);
    CoreNeighbourhood ns(evaluator, core, rg, options.coreShare, options.swapShare);
 
@@ -123,11 +126,33 @@ SolverResult solve(const Instance& instance, const SolverOptions& options) {
    // The mild penalty: a little more than the break item's ratio per unit of excess, so that
    // an overweight state costs about what the weight would earn at the margin.
    const std::uint32_t breakItem = core.order[std::min(core.breakRank, standard.size() - 1)];
-   const double mildPenalty = options.penaltyFactor * static_cast<double>(standard.profit(breakItem)) /
+   const double mildPenalty = options.penaltyFactor *
+                              static_cast<double>(standard.profit(breakItem)) /
                               static_cast<double>(standard.weight(breakItem));
 
    ESolution best(*start.generateSolution(0), Evaluation());
    best.second = evaluator.evaluate(best.first);
+   // The window around the break item, packed optimally for the room the rest leaves: a
+   // step the moves of one or two items rarely find when the optimum exchanges several.
+   // Each such step takes at most about 5 % of the budget: a cell of its table costs about a
+   // 130th of an iteration, or 0.75 ns (measured on every family at 10^3 and 10^6 items).
+   std::uint64_t windowBits = options.windowBits;
+   if (options.iterations > 0) windowBits = std::min(windowBits, options.iterations * 6);
+   if (options.timeLimit > 0) {
+      windowBits = std::min(windowBits, static_cast<std::uint64_t>(options.timeLimit * 6.5e7));
+   }
+   const double windowShare = options.windowRadius > 0 && anyFits ? 0.05 : 0.0;
+   const auto solveWindow = [&](ESolution& se) {
+      if (options.windowRadius == 0 || !anyFits) return;
+      std::vector<bool> bits = se.first.packed;
+      if (!improveWindow(standard, core, bits, options.windowRadius, windowBits)) return;
+      se.first = makeSolution(standard, std::move(bits));
+      se.second = evaluator.evaluate(se.first);
+   };
+   if (options.start == Start::Greedy) solveWindow(best);
+   const auto reachedTarget = [&](const ESolution& se) {
+      return target && se.first.weight <= standard.capacity() && se.first.profit >= *target;
+   };
 
    // Temperatures from moves in the core under the mild penalty: tail items would drag them
    // down.
@@ -145,22 +170,22 @@ SolverResult solve(const Instance& instance, const SolverOptions& options) {
    assert(options.iterations > 0 || options.timeLimit > 0);
    const int cycles = std::max(1, options.cycles);
    std::uint64_t iterations = 0;
-   for (int cycle = 0; cycle < cycles; ++cycle) {
+   if (reachedTarget(best)) stop = "optimum";
+   for (int cycle = 0; cycle < cycles && stop != "optimum"; ++cycle) {
       const bool feasibleCycle = cycle % 2 == 0 || !anyFits;
       evaluator.feasibleOnly = feasibleCycle && anyFits;
       evaluator.penalty = feasibleCycle ? static_cast<double>(penaltyPerUnit) : mildPenalty;
 
-      kestrel::StopCriteria<Evaluation> criteria(
-          [&options](const kestrel::op<Evaluation>&) {
-             return options.stopRequested && options.stopRequested();
-          });
+      kestrel::StopCriteria<Evaluation> criteria([&options](const kestrel::op<Evaluation>&) {
+         return options.stopRequested && options.stopRequested();
+      });
       if (options.iterations > 0) {
          criteria.maxEvCount = options.iterations / cycles;
          if (cycle == cycles - 1) criteria.maxEvCount = options.iterations - iterations;
          if (criteria.maxEvCount == 0) continue;
       }
       if (options.timeLimit > 0) {
-         const double left = options.timeLimit - clock.inSecs();
+         const double left = options.timeLimit * (1 - windowShare) - clock.inSecs();
          if (left <= 0) {
             stop = "time";
             break;
@@ -188,10 +213,12 @@ SolverResult solve(const Instance& instance, const SolverOptions& options) {
          break;
       }
    }
+   if (stop != "optimum" && stop != "interrupted") solveWindow(best);
    result.iterations = iterations;
    finish(best.first.packed, stop);
-   result.provenOptimal = result.feasible && ((floor && result.profit - form.baseProfit() >= *floor) ||
-                                              (options.knownOptimum && result.profit >= *options.knownOptimum));
+   result.provenOptimal =
+       result.feasible && ((floor && result.profit - form.baseProfit() >= *floor) ||
+                           (options.knownOptimum && result.profit >= *options.knownOptimum));
    if (result.provenOptimal) result.stop = "optimum";
    return result;
 }

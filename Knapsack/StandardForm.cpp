@@ -69,8 +69,8 @@ std::vector<bool> StandardForm::reduce(const std::vector<bool>& originalSelectio
    std::vector<bool> selection(source.size(), false);
    for (std::size_t k = 0; k < source.size(); ++k) {
       const std::uint32_t i = source[k];
-      selection[k] = roles[i] == ItemRole::Kept ? bool(originalSelection[i])
-                                                : !originalSelection[i];
+      selection[k] =
+          roles[i] == ItemRole::Kept ? bool(originalSelection[i]) : !originalSelection[i];
    }
    return selection;
 }

@@ -13,10 +13,10 @@ namespace knapsack {
 
 // How an item of the original instance is treated.
 enum class ItemRole : std::uint8_t {
-   Kept,         // profit and weight positive: item `index` of the reduced instance
-   AlwaysIn,     // weight <= 0 and profit >= 0 (not both 0): packed in every good selection
-   NeverIn,      // weight >= 0 and profit <= 0: never worth packing
-   Complement,   // both negative: packed unless item `index` of the reduced instance is
+   Kept,        // profit and weight positive: item `index` of the reduced instance
+   AlwaysIn,    // weight <= 0 and profit >= 0 (not both 0): packed in every good selection
+   NeverIn,     // weight >= 0 and profit <= 0: never worth packing
+   Complement,  // both negative: packed unless item `index` of the reduced instance is
 };
 
 // The reduced instance keeps the positive items, plus the complemented ones as items of
@@ -43,10 +43,10 @@ public:
 
 private:
    const Instance& original;
-   std::optional<Instance> owned;     // the reduced instance, when it differs
-   std::vector<ItemRole> roles;       // per original item; empty when nothing is reduced
-   std::vector<std::uint32_t> index;  // per original item, its reduced index
-   std::vector<std::uint32_t> source; // per reduced item, its original index
+   std::optional<Instance> owned;      // the reduced instance, when it differs
+   std::vector<ItemRole> roles;        // per original item; empty when nothing is reduced
+   std::vector<std::uint32_t> index;   // per original item, its reduced index
+   std::vector<std::uint32_t> source;  // per reduced item, its original index
    std::int64_t base = 0;
 };
 

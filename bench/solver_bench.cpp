@@ -210,6 +210,7 @@ void Framework(benchmark::State& state) {
    knapsack::SolverOptions options;
    options.timeLimit = 0;
    options.iterations = kIterations;
+   options.windowRadius = 0;  // the exact window step is not part of the annealing compared
    std::uint64_t done = 0;
    for (auto _ : state) {
       const knapsack::SolverResult result = knapsack::solve(instance, options);

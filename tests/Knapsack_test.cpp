@@ -21,6 +21,7 @@
 #include "Knapsack/Solver.hpp"
 #include "Knapsack/StandardForm.hpp"
 #include "Knapsack/Value.hpp"
+#include "Knapsack/WindowExact.hpp"
 
 namespace {
 
@@ -165,6 +166,46 @@ TEST(KnapsackCore, RanksByExactRatioWithTiesByIndex) {
          return knapsack::higherRatio(in, a, b);
       });
       EXPECT_EQ(knapsack::makeCore(in, 1).order, expected) << c.name;
+   }
+}
+
+TEST(KnapsackWindow, PacksTheWindowOptimallyForTheRoomTheRestLeaves) {
+   std::mt19937 gen(11);
+   for (int round = 0; round < 30; ++round) {
+      const Instance in = randomInstance(gen, 24, 1, 60, 1, 0.5);
+      const knapsack::Core core = knapsack::makeCore(in, 8);
+      std::vector<bool> start(in.size());
+      for (std::size_t i = 0; i < in.size(); ++i) start[i] = gen() % 3 == 0;
+      std::vector<bool> improved = start;
+      const bool changed = knapsack::improveWindow(in, core, improved, 8, 1 << 20);
+      // The window is ranks [pivot - 8, pivot + 8]; brute force over it.
+      const std::size_t pivot = std::min(core.breakRank, in.size() - 1);
+      const std::size_t begin = pivot > 8 ? pivot - 8 : 0, end = std::min(in.size(), pivot + 9);
+      std::vector<bool> inWindow(in.size(), false);
+      for (std::size_t r = begin; r < end; ++r) inWindow[core.order[r]] = true;
+      std::int64_t best = -1;
+      for (std::uint32_t mask = 0; mask < (1u << (end - begin)); ++mask) {
+         std::vector<bool> s = start;
+         for (std::size_t r = begin; r < end; ++r) s[core.order[r]] = (mask >> (r - begin)) & 1;
+         const knapsack::Totals t = knapsack::totalsOf(in, s);
+         if (t.weight <= in.capacity()) best = std::max(best, t.profit);
+      }
+      const knapsack::Totals before = knapsack::totalsOf(in, start);
+      const knapsack::Totals after = knapsack::totalsOf(in, improved);
+      for (std::size_t i = 0; i < in.size(); ++i) {
+         if (!inWindow[i]) {
+            ASSERT_EQ(improved[i], start[i]) << "item " << i << " outside moved";
+         }
+      }
+      if (best < 0) {
+         EXPECT_FALSE(changed);  // the items outside overflow on their own
+      } else if (before.weight <= in.capacity() && before.profit == best) {
+         EXPECT_FALSE(changed);
+      } else {
+         EXPECT_TRUE(changed);
+         EXPECT_LE(after.weight, in.capacity());
+         EXPECT_EQ(after.profit, best);
+      }
    }
 }
 

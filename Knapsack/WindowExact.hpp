@@ -1,0 +1,22 @@
+// An exact step inside the search: the items of a window of ranks around the break item are
+// chosen optimally, by dynamic programming, for the room that the other items leave.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <vector>
+
+#include "Knapsack/Core.hpp"
+#include "Knapsack/Instance.hpp"
+
+namespace knapsack {
+
+// On a standard instance: keeps every item outside the window [pivot - r, pivot + r] of ranks
+// of `core` as `selection` has it and packs the window's items optimally in the room left. The
+// radius r starts at `radius` and halves until the table of choices takes at most `maxBits`
+// bits (below a radius of 8 it gives up). Returns whether `selection` was changed: only when
+// the result fits and is more profitable than `selection` (or `selection` did not fit).
+bool improveWindow(const Instance& standard, const Core& core, std::vector<bool>& selection,
+                   std::size_t radius, std::uint64_t maxBits);
+
+}  // namespace knapsack
