@@ -72,8 +72,10 @@ knapsack::Instance load(const fs::path& file) {
 }
 
 std::string percent(double x) {
+   if (x == 0) return "0 %";
+   if (x < 0.000005) return "< 0.00001 %";
    std::ostringstream out;
-   out << std::fixed << std::setprecision(x != 0 && x < 0.01 ? 5 : 2) << x << " %";
+   out << std::fixed << std::setprecision(x < 0.01 ? 5 : 2) << x << " %";
    return out.str();
 }
 
