@@ -6,6 +6,7 @@
 #include <optional>
 #include <string>
 
+#include "CheckedOutput.hpp"
 #include "Knapsack/Generator.hpp"
 
 namespace {
@@ -54,6 +55,7 @@ std::optional<std::string> beyondInt(const knapsack::Instance& instance) {
 }  // namespace
 
 int main(int argc, char** argv) {
+   KP_plume::CheckedOutput output;
    if (argc < 3)
       return usage(argc > 1 && std::string(argv[1]) == "--help" ? "" : "too few arguments");
    const auto family = knapsack::familyFromName(argv[1]);
@@ -85,5 +87,5 @@ int main(int argc, char** argv) {
       return 1;
    }
    knapsack::writeInstance(std::cout, instance);
-   return std::cout ? 0 : 1;
+   return output.finish(0);
 }

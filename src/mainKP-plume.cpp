@@ -3,10 +3,12 @@
 #include <cstdlib>
 #include <ctime>
 #include <iostream>
+#include <new>
 #include <string>
 #include <utility>
 #include <vector>
 
+#include "CheckedOutput.hpp"
 #include "KP-plume.hpp"
 #include "KP-run.hpp"
 #include "Kestrel/Evaluation.hpp"
@@ -25,6 +27,7 @@ const std::string instanceFile = "exemplo-mochila2.txt";
 }
 
 int main() {
+   CheckedOutput output;  // a failed write to standard output ends with status 1
    std::cout << "======== Carregando Problema ========" << std::endl;
    srand(time(nullptr));
    try {
@@ -51,7 +54,7 @@ int main() {
       (void)status;
       if (!sa.best) {
          std::cerr << "error: the annealing ended without a solution" << std::endl;
-         return 1;
+         return output.finish(1);
       }
 
       ESolutionKP melhor = *sa.best;
@@ -63,7 +66,11 @@ int main() {
    } catch (const InstanceError& e) {
       std::cout.flush();
       std::cerr << "error: " << instanceFile << ": " << e.what() << std::endl;
-      return 1;
+      return output.finish(1);
+   } catch (const std::bad_alloc&) {
+      std::cout.flush();
+      std::cerr << "error: " << instanceFile << ": not enough memory for the instance" << std::endl;
+      return output.finish(1);
    }
-   return 0;
+   return output.finish(0);
 }
