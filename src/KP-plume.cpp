@@ -1,6 +1,7 @@
 // The knapsack model: loading and echo of an instance, the problem functions and the globals.
 #include "KP-plume.hpp"
 
+#include <algorithm>
 #include <charconv>
 #include <cstdint>
 #include <cstdlib>
@@ -156,8 +157,8 @@ public:
    // The next integer, which a message calls `what` (followed by `index` when that is not
    // negative); `needed` is the count of integers the file must hold.
    int next(const char* what, int index, std::int64_t needed) {
-      const std::string token = scanner.next();
-      if (token.empty()) {
+      const lexmill::Scanner::BoundedToken token = scanner.nextBounded();
+      if (token.head.empty()) {
          if (scanner.inputError()) throw InstanceError("the file could not be read");
          std::ostringstream msg;
          msg << "the file ends after " << read << (read == 1 ? " integer" : " integers") << "; "
@@ -165,12 +166,13 @@ public:
          if (needed > 2) msg << " (2 + 2n with n = " << (needed - 2) / 2 << ")";
          throw InstanceError(msg.str());
       }
-      const std::optional<int> value = lexmill::Scanner::parseInt(token);
+      const std::optional<int> value = lexmill::Scanner::parseInt(token.number);
       if (!value) {
          std::string name = what;
          if (index >= 0) name += " " + std::to_string(index);
-         std::string message = name + " is not an integer in the int range: " + showToken(token);
-         if (token.rfind("\xef\xbb\xbf", 0) == 0) message += " (a UTF-8 byte order mark)";
+         std::string message =
+             name + " is not an integer in the int range: " + showToken(token.head);
+         if (token.head.rfind("\xef\xbb\xbf", 0) == 0) message += " (a UTF-8 byte order mark)";
          throw InstanceError(message);
       }
       ++read;
@@ -208,13 +210,22 @@ void ProblemContext::readInstance(lexmill::Scanner& scanner, InstanceLayout layo
    }
    n = items;
    Q = capacity;
-   p = std::vector<int>(n, 0);
-   w = std::vector<int>(n, 0);
+   // The rows grow with the integers actually read, never with the count the file claims: a
+   // pipe, or a sparse file, can claim far more than it holds.
+   p.clear();
+   w.clear();
+   p.reserve(std::min(n, 65536));
+   w.reserve(std::min(n, 65536));
+   const auto fitted = [](std::vector<int>& row) {
+      if (row.capacity() > row.size()) row.shrink_to_fit();  // doubling left up to half unused
+   };
    if (layout == InstanceLayout::Pairs) {
       for (int i = 0; i < n; ++i) {
-         p[i] = reader.next("profit", i, needed);
-         w[i] = reader.next("weight", i, needed);
+         p.push_back(reader.next("profit", i, needed));
+         w.push_back(reader.next("weight", i, needed));
       }
+      fitted(p);
+      fitted(w);
       return;
    }
    if (echo) std::cout << "n=" << n << " Q=" << Q << std::endl;
@@ -222,10 +233,11 @@ void ProblemContext::readInstance(lexmill::Scanner& scanner, InstanceLayout layo
    const auto readRow = [&](std::vector<int>& row, char label, const char* what) {
       EchoLine line(echo);
       for (int i = 0; i < n; ++i) {
-         row[i] = reader.next(what, i, needed);
-         line.add(label, i, row[i]);
+         row.push_back(reader.next(what, i, needed));
+         line.add(label, i, row.back());
       }
       line.end();
+      fitted(row);
    };
    readRow(p, 'p', "profit");
    readRow(w, 'w', "weight");

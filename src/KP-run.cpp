@@ -22,6 +22,11 @@ kestrel::SearchStatus annealOrTakeEmpty(KPAnnealing& sa, kestrel::InitialSearch<
 lexmill::Scanner openInstance(const std::string& name) {
    std::error_code error;
    const auto status = std::filesystem::status(name, error);
+   // A fault other than a missing file (a folder on the way that may not be searched, a loop
+   // of symbolic links) is told as the system names it.
+   if (error && error != std::errc::no_such_file_or_directory) {
+      throw InstanceError("cannot be opened: " + error.message());
+   }
    if (!std::filesystem::exists(status)) throw InstanceError("no such file");
    if (std::filesystem::is_directory(status)) {
       throw InstanceError("is a directory, not an instance file");

@@ -174,11 +174,32 @@ TEST(File, UnreadableFileGivesAnEmptyScanner) {
    EXPECT_EQ(scanner.nextInt(), none);
 }
 
-TEST(File, DirectoryReadsAsEndOfInputWithAnError) {
+TEST(File, DirectoryIsNotOpenAndGivesAnEmptyScanner) {
    TempDir dir;
-   Scanner scanner(File(dir.path().string()));
+   File file(dir.path().string());
+   EXPECT_FALSE(file.isOpen());
+   EXPECT_EQ(file.filename, "");
+   Scanner scanner(std::move(file));
    EXPECT_EQ(scanner.next(), "");
-   EXPECT_TRUE(scanner.inputError());
+   EXPECT_FALSE(scanner.inputError());
+}
+
+TEST(Scanner, BoundedTokensReadAsTheWholeTokenInLittleMemory) {
+   const std::string zeros(1000000, '0');
+   const std::string digits(50000000, '7');
+   for (const std::string& token :
+        {zeros + "42", "-" + zeros + "2147483648", "+" + zeros, zeros + "2147483648", digits,
+         "12" + std::string(100000, 'x'), std::string("\v\f\v") + zeros + "5", std::string("+-5"),
+         std::string("0x1f"), std::string("\xef\xbb\xbf") + "1", "-" + zeros + "0" + digits}) {
+      Scanner whole(token + " 9");
+      Scanner bounded(token + " 9");
+      const Scanner::BoundedToken kept = bounded.nextBounded();
+      EXPECT_EQ(Scanner::parseInt(kept.number), Scanner::parseInt(whole.next()))
+          << token.substr(0, 30);
+      EXPECT_LE(kept.number.size(), 40u);
+      EXPECT_EQ(kept.head, token.substr(0, Scanner::BoundedToken::headBytes));
+      EXPECT_EQ(bounded.nextInt(), 9);  // the whole token was consumed
+   }
 }
 
 TEST(Scanner, RemainingBytesCountsFromTheCurrentPosition) {

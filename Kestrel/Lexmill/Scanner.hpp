@@ -3,12 +3,14 @@
 #pragma once
 
 #include <cstdint>
+#include <filesystem>
 #include <fstream>
 #include <istream>
 #include <memory>
 #include <optional>
 #include <sstream>
 #include <string>
+#include <system_error>
 #include <utility>
 
 namespace lexmill {
@@ -19,14 +21,17 @@ public:
    std::unique_ptr<std::ifstream> filestream;  // null when opening failed or after a hand-over
    std::string filename;                       // empty when there is no stream
 
-   // Opens `name` for reading. A file that cannot be read leaves the File empty, silently.
+   // Opens `name` for reading. A file that cannot be read, and a directory, leave the File
+   // empty, silently. The file is opened once, read-only: a readable file loads even when it is
+   // not writable, and the data of a FIFO reaches the stream that reads it (a second open would
+   // wait for a writer that has already gone).
    explicit File(std::string name) {
-      // Probe with a read-only stream: a readable file must load even when it is not writable.
-      std::ifstream probe(name);
-      if (probe.is_open()) {
-         probe.close();
+      std::error_code error;
+      if (std::filesystem::is_directory(name, error)) return;
+      auto stream = std::make_unique<std::ifstream>(name);
+      if (stream->is_open()) {
          filename = std::move(name);
-         filestream = std::make_unique<std::ifstream>(filename);
+         filestream = std::move(stream);
       }
    }
 
@@ -173,8 +178,80 @@ public:
       return token;
    }
 
+   // A token read in bounded memory, whatever its length.
+   struct BoundedToken {
+      std::string head;    // its first bytes, at most headBytes of them
+      std::string number;  // a short form that parseInt() reads as the whole token
+      static constexpr std::size_t headBytes = 25;
+   };
+
+   // The next token, consumed as next() consumes it, but kept in at most about 60 bytes: a
+   // 300 MB run of digits must not take 300 MB. In `number`, leading white space is kept as
+   // one byte, the zeros right after the sign (or the start) as one zero, and then at most 32
+   // bytes; past 32 significant bytes the value is out of the int range, or has already ended
+   // at a byte that is not a digit, either way as parseInt() reads the whole token.
+   BoundedToken nextBounded() {
+      discarded.clear();
+      BoundedToken token;
+      enum class Part { Space, Sign, Zeros, Rest } part = Part::Space;
+      bool zero = false;
+      std::size_t rest = 0;
+      std::size_t length = 0;
+      const auto take = [&](char c) {
+         if (length++ < BoundedToken::headBytes) token.head += c;
+         switch (part) {
+            case Part::Space:
+               if (isClassicSpace(c)) {
+                  if (token.number.empty()) token.number += c;
+                  return;
+               }
+               part = Part::Sign;
+               [[fallthrough]];
+            case Part::Sign:
+               part = Part::Zeros;
+               if (c == '+' || c == '-') {
+                  token.number += c;
+                  return;
+               }
+               [[fallthrough]];
+            case Part::Zeros:
+               if (c == '0') {
+                  if (!zero) token.number += c;
+                  zero = true;
+                  return;
+               }
+               part = Part::Rest;
+               [[fallthrough]];
+            case Part::Rest:
+               if (rest < 32) {
+                  token.number += c;
+                  ++rest;
+               }
+         }
+      };
+      char c = 0;
+      while (hasNextChar()) {
+         if (!getChar(*input, c)) break;
+         if (inSeparators(c)) {
+            discarded += c;
+         } else {
+            take(c);
+            break;
+         }
+      }
+      while (hasNextChar()) {
+         if (!getChar(*input, c)) break;
+         if (inSeparators(c)) {
+            input->putback(c);
+            break;
+         }
+         take(c);
+      }
+      return token;
+   }
+
    // The next token read as an int; empty when it is not one. The token is consumed either way.
-   std::optional<int> nextInt() { return parseInt(next()); }
+   std::optional<int> nextInt() { return parseInt(nextBounded().number); }
 
    // Reads an int from the start of `token` exactly as formatted stream extraction does in the
    // classic locale: leading white space, an optional sign, then decimal digits up to the first
