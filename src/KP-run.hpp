@@ -33,6 +33,11 @@ struct Schedule {
    static constexpr double timeLimit = 10.0;
 };
 
+// `text` as it can be shown on a terminal: valid UTF-8 is kept, and every control character
+// (C0, DEL, C1) or byte that is not UTF-8 is written as \xNN, so that a file name cannot send
+// escape sequences to the terminal.
+std::string printable(const std::string& text);
+
 // A scanner over the instance file `name`; throws InstanceError when it cannot be read.
 lexmill::Scanner openInstance(const std::string& name);
 

@@ -273,7 +273,7 @@ int kpsolve::runProgramMethod(const Options& o) {
       lexmill::Scanner scanner = openInstance(o.instance);
       pKP.read(scanner, o.layout);
    } catch (const InstanceError& e) {
-      std::cerr << "error: " << o.instance << ": " << e.what() << std::endl;
+      std::cerr << "error: " << KP_plume::printable(o.instance) << ": " << e.what() << std::endl;
       return 1;
    }
 
@@ -281,7 +281,8 @@ int kpsolve::runProgramMethod(const Options& o) {
    if (!o.trace.empty()) {
       traceFile.open(o.trace);
       if (!traceFile) {
-         std::cerr << "error: " << o.trace << ": cannot be written" << std::endl;
+         std::cerr << "error: " << KP_plume::printable(o.trace) << ": cannot be written"
+                   << std::endl;
          return 1;
       }
       traceFile << "run,stage,seconds,temperature,best\n" << std::setprecision(10);
@@ -354,8 +355,8 @@ int kpsolve::runProgramMethod(const Options& o) {
    if (traceFile.is_open()) {
       traceFile.close();
       if (!traceFile) {
-         std::cerr << "error: " << o.trace << ": the trace could not be written completely"
-                   << std::endl;
+         std::cerr << "error: " << KP_plume::printable(o.trace)
+                   << ": the trace could not be written completely" << std::endl;
          return 1;
       }
    }

@@ -223,7 +223,7 @@ int runSolverMethod(const Options& o) {
       loaded.emplace(std::vector<std::int64_t>(read.p.begin(), read.p.end()),
                      std::vector<std::int64_t>(read.w.begin(), read.w.end()), read.Q);
    } catch (const std::exception& e) {  // InstanceError, or knapsack::InvalidInstance
-      std::cerr << "error: " << o.instance << ": " << e.what() << std::endl;
+      std::cerr << "error: " << KP_plume::printable(o.instance) << ": " << e.what() << std::endl;
       return 1;
    }
    const knapsack::Instance& instance = *loaded;
@@ -233,7 +233,8 @@ int runSolverMethod(const Options& o) {
    if (!o.trace.empty()) {
       traceFile.open(o.trace);
       if (!traceFile) {
-         std::cerr << "error: " << o.trace << ": cannot be written" << std::endl;
+         std::cerr << "error: " << KP_plume::printable(o.trace) << ": cannot be written"
+                   << std::endl;
          return 1;
       }
       traceFile << "run,stage,seconds,temperature,best\n" << std::setprecision(10);
@@ -322,8 +323,8 @@ int runSolverMethod(const Options& o) {
    if (traceFile.is_open()) {
       traceFile.close();
       if (!traceFile) {
-         std::cerr << "error: " << o.trace << ": the trace could not be written completely"
-                   << std::endl;
+         std::cerr << "error: " << KP_plume::printable(o.trace)
+                   << ": the trace could not be written completely" << std::endl;
          return 1;
       }
    }

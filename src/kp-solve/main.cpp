@@ -7,6 +7,7 @@
 #include <new>
 
 #include "CheckedOutput.hpp"
+#include "KP-run.hpp"
 #include "kp-solve/Options.hpp"
 #include "kp-solve/Report.hpp"
 
@@ -28,7 +29,7 @@ int run(int argc, char** argv) {
    try {
       o = kpsolve::parseOptions(argc, argv);
    } catch (const kpsolve::UsageError& e) {
-      std::cerr << "kp-solve: " << e.what() << "\n\n" << kpsolve::usageText();
+      std::cerr << "kp-solve: " << KP_plume::printable(e.what()) << "\n\n" << kpsolve::usageText();
       return 2;
    }
    if (o.help) {
