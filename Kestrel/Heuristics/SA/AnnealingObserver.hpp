@@ -56,8 +56,7 @@ public:
                         double /*endTemperature*/) {}
 
    // `best` is a new best, found at move `iteration` at `temperature`.
-   virtual void newBest(const XES& /*best*/, std::uint64_t /*iteration*/,
-                        double /*temperature*/) {}
+   virtual void newBest(const XES& /*best*/, std::uint64_t /*iteration*/, double /*temperature*/) {}
 
    // A temperature stage ended.
    virtual void stageEnded(const AnnealingStage& /*stage*/) {}

@@ -37,8 +37,8 @@ namespace detail {
 template <class N, class XES, class = void>
 struct OffersReusedMove : std::false_type {};
 template <class N, class XES>
-struct OffersReusedMove<N, XES,
-                        std::void_t<decltype(std::declval<N&>().nextMove(std::declval<const XES&>()))>>
+struct OffersReusedMove<
+    N, XES, std::void_t<decltype(std::declval<N&>().nextMove(std::declval<const XES&>()))>>
     : std::true_type {};
 
 // A move drawn from `ns` for `se`: a pointer that is null when there is none.
@@ -75,15 +75,15 @@ auto drawMove(N& ns, const XES& se) {
 // stage. The search prints nothing; all its randomness comes from the RandGen it is given
 // (and from whatever the neighbourhood draws), so the same seed and an iteration budget give
 // the same run.
-template <class XES, class XEv = typename XES::second_type, class CoolingSchedule = GeometricCooling,
-          class Neighbourhood = NS<XES, XEv, XES>>
+template <class XES, class XEv = typename XES::second_type,
+          class CoolingSchedule = GeometricCooling, class Neighbourhood = NS<XES, XEv, XES>>
 class SimulatedAnnealing : public SingleObjSearch<XES, XEv> {
 public:
    struct Parameters {
-      double startTemperature = 0;     // 0: calibrated at the start of the search
-      double endTemperature = 0;       // 0: calibrated at the start of the search
-      double startAcceptance = 0.01;   // share of worsening moves accepted at the start
-      double endAcceptance = 1e-6;     // and at the end, for the calibration
+      double startTemperature = 0;            // 0: calibrated at the start of the search
+      double endTemperature = 0;              // 0: calibrated at the start of the search
+      double startAcceptance = 0.01;          // share of worsening moves accepted at the start
+      double endAcceptance = 1e-6;            // and at the end, for the calibration
       std::uint64_t calibrationMoves = 1000;  // moves sampled (not applied) to calibrate
       std::uint64_t stageIterations = 1000;   // iterations per temperature stage
       double restartShare = 0.1;  // back to the best after this share of the budget without a
@@ -107,8 +107,8 @@ private:
 
 public:
    SimulatedAnnealing(GeneralEvaluator<XES, XEv, XES>& _evaluator,
-                      InitialSearch<XES, XEv, XES>& _constructive, Neighbourhood& _ns,
-                      RandGen& _rg, Parameters _parameters = Parameters(),
+                      InitialSearch<XES, XEv, XES>& _constructive, Neighbourhood& _ns, RandGen& _rg,
+                      Parameters _parameters = Parameters(),
                       CoolingSchedule _schedule = CoolingSchedule())
        : evaluator(_evaluator),
          constructive(_constructive),
@@ -159,7 +159,7 @@ public:
    // The temperature at which the mean of exp(-d / T) over `worsening` (all positive) is `share`.
    static double temperatureAccepting(const std::vector<double>& worsening, double share) {
       const auto [low, high] = std::minmax_element(worsening.begin(), worsening.end());
-      double lo = std::log(*low) - 30;  // accepts about exp(-e^30): nothing
+      double lo = std::log(*low) - 30;   // accepts about exp(-e^30): nothing
       double hi = std::log(*high) + 30;  // accepts all but a share of about e^-30
       for (int step = 0; step < 100; ++step) {
          const double mid = (lo + hi) / 2;
