@@ -12,8 +12,10 @@
 
 namespace knapsack {
 
-// Maximises profit - penalty * excess, with the profit as the objective and -penalty * excess
-// as the infeasibility measure, so a selection is feasible exactly when it fits. With
+// Maximises profit - penalty * excess. The infeasibility measure is -excess itself, a whole
+// number, so that a selection is feasible exactly when it fits, whatever the penalty (with a
+// mild penalty of 10^-8 per unit, -penalty * excess would pass for zero within the framework's
+// tolerance); the objective, profit - (penalty - 1) * excess, carries the rest. With
 // `feasibleOnly`, moves that would add to the excess are refused (see KnapsackMove), so a
 // search stays in the feasible space once it is there. The penalty is the program's 1000000
 // per unit unless set otherwise; the value reported to users is always selectionValue().
@@ -32,7 +34,12 @@ public:
 
    // The evaluation of a selection with these totals.
    Evaluation valueOf(std::int64_t profit, std::int64_t weight) const {
-      return Evaluation(static_cast<double>(profit), -penalty * excessOf(weight), 1, false);
+      return changeOf(profit, excessOf(weight));
+   }
+
+   // The change of evaluation when the profit changes by `profit` and the excess by `excess`.
+   Evaluation changeOf(std::int64_t profit, double excess) const {
+      return Evaluation(static_cast<double>(profit) - (penalty - 1) * excess, -excess, 1, false);
    }
 
    // The weight over the capacity, as a double.

@@ -78,8 +78,7 @@ public:
       const Solution& s = se.first;
       const double excessChange =
           evaluator->excessOf(s.weight + weightChange(s)) - evaluator->excessOf(s.weight);
-      return Evaluation(static_cast<double>(profitChange(s)), -evaluator->penalty * excessChange, 1,
-                        false);
+      return evaluator->changeOf(profitChange(s), excessChange);
    }
 
    void updateNeighStatus(ESolution& se) override {

@@ -248,8 +248,14 @@ TEST(KnapsackExact, MatchesBruteForceWithAnOptimalSelection) {
 TEST(KnapsackSolve, ReachesTheBruteForceOptimumOnSmallInstances) {
    std::mt19937 gen(11);
    std::vector<Instance> instances = {
-       Instance({}, {}, 5),         Instance({7}, {3}, 5),          Instance({7}, {9}, 5),
-       Instance({4, 5}, {9, 8}, 7), Instance({4, -5}, {9, -8}, -1),
+       Instance({}, {}, 5),
+       Instance({7}, {3}, 5),
+       Instance({7}, {9}, 5),
+       Instance({4, 5}, {9, 8}, 7),
+       Instance({4, -5}, {9, -8}, -1),
+       // Found by the fuzzer: the mild penalty, 10^-8 per unit here, once let one unit of
+       // excess pass for feasible.
+       Instance({2, 11}, {99999999, 1}, 99999999),
    };
    for (int round = 0; round < 12; ++round) {
       instances.push_back(randomInstance(gen, 10, 1, 1000, std::int64_t{1} << 33, 0.5));
@@ -268,7 +274,7 @@ TEST(KnapsackSolve, ReachesTheBruteForceOptimumOnSmallInstances) {
       EXPECT_EQ(t.profit, r.profit);
       EXPECT_EQ(t.weight, r.weight);
    }
-   EXPECT_GT(instances[5].capacity(), std::int64_t{1} << 31);
+   EXPECT_GT(instances[6].capacity(), std::int64_t{1} << 31);
 }
 
 TEST(KnapsackSolve, SameSeedAndIterationsGiveTheSameRunInAnyThread) {

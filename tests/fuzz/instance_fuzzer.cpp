@@ -1,5 +1,6 @@
-// libFuzzer target: arbitrary bytes through the token scanner and the instance loader, then
-// the evaluation of the loaded instance. A crash, a sanitizer report or a failed check is a bug.
+// libFuzzer target: arbitrary bytes through the token scanner and the instance reader of every
+// layout, then the evaluation of the loaded instance and the solver's model on it. A crash, a
+// sanitizer report or a failed check is a bug.
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
@@ -12,6 +13,9 @@
 
 #include "KP-plume.hpp"
 #include "Kestrel/Lexmill/Scanner.hpp"
+#include "Knapsack/Greedy.hpp"
+#include "Knapsack/Instance.hpp"
+#include "Knapsack/Solver.hpp"
 
 namespace {
 
@@ -41,6 +45,46 @@ void scanTokens(const std::string& text) {
       int value = 0;
       const std::optional<int> expected = (in >> value) ? std::optional<int>(value) : std::nullopt;
       check(lexmill::Scanner::parseInt(token) == expected, "parseInt agrees with the stream");
+   }
+   // The bounded reading agrees with the whole token.
+   lexmill::Scanner whole(text);
+   lexmill::Scanner bounded(text);
+   for (int i = 0; i < 4096; ++i) {
+      const std::string token = whole.next();
+      const lexmill::Scanner::BoundedToken kept = bounded.nextBounded();
+      check(kept.head == token.substr(0, lexmill::Scanner::BoundedToken::headBytes),
+            "the bounded head is the token's start");
+      check(lexmill::Scanner::parseInt(kept.number) == lexmill::Scanner::parseInt(token),
+            "the bounded token reads as the whole one");
+      if (token.empty()) break;
+   }
+}
+
+// The pairs layout, without the echo, and the solver's instance built from it.
+void readPairs(const std::string& text) {
+   lexmill::Scanner scanner(text);
+   KP_plume::ProblemContext instance;
+   try {
+      instance.read(scanner, KP_plume::InstanceLayout::Pairs);
+   } catch (const KP_plume::InstanceError&) {
+      return;
+   }
+   check(instance.p.size() == std::size_t(instance.n), "one profit per item");
+   check(instance.w.size() == std::size_t(instance.n), "one weight per item");
+   const knapsack::Instance solverInstance(
+       std::vector<std::int64_t>(instance.p.begin(), instance.p.end()),
+       std::vector<std::int64_t>(instance.w.begin(), instance.w.end()), instance.Q);
+   if (solverInstance.size() > 64) return;  // the solver's runs are tested elsewhere; keep it fast
+   knapsack::SolverOptions options;
+   options.timeLimit = 0;
+   options.iterations = 200;
+   const knapsack::SolverResult result = knapsack::solve(solverInstance, options);
+   const knapsack::Totals totals = knapsack::totalsOf(solverInstance, result.selection);
+   check(totals.profit == result.profit && totals.weight == result.weight, "the totals are exact");
+   if (const auto greedy = knapsack::greedySelection(solverInstance)) {
+      check(result.feasible, "a fitting selection exists, so the answer fits");
+      check(result.profit >= knapsack::totalsOf(solverInstance, *greedy).profit,
+            "never below greedy");
    }
 }
 
@@ -73,5 +117,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
    const std::string text(reinterpret_cast<const char*>(data), size);
    scanTokens(text);
    loadAndEvaluate(text);
+   readPairs(text);
    return 0;
 }

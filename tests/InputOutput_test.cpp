@@ -1,0 +1,156 @@
+// Reading and writing faults through every program, end to end: output that cannot be written,
+// FIFOs, inputs that claim more than they hold, an enormous token, hostile names and path
+// faults. Each case checks the exit status (a signal never ends the program), the message on
+// standard error and, where the run succeeds, its output.
+#include <unistd.h>
+
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "support/TestSupport.hpp"
+
+namespace {
+
+using namespace testsupport;
+
+// Sanitizers reserve far more address space than any limit below allows.
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+constexpr bool kSanitized = true;
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer) || __has_feature(thread_sanitizer)
+constexpr bool kSanitized = true;
+#else
+constexpr bool kSanitized = false;
+#endif
+#else
+constexpr bool kSanitized = false;
+#endif
+
+struct IoCase {
+   const char* name;
+   std::string script;   // run by bash in a fresh folder; the programs are in the environment
+   int status;           // the exit status expected
+   std::string message;  // standard error must contain it ("" : must be empty)
+   std::string output;   // standard output (or out.txt, when the script writes one) contains it
+   bool memoryLimit = false;  // the script sets a limit on the address space
+   bool needsNonRoot = false;
+};
+
+void PrintTo(const IoCase& c, std::ostream* os) { *os << c.name; }
+
+class InputOutputTest : public ::testing::TestWithParam<IoCase> {};
+
+TEST_P(InputOutputTest, EndsWithTheRightStatusAndMessage) {
+   const IoCase& c = GetParam();
+   if (c.memoryLimit && kSanitized) GTEST_SKIP() << "a sanitizer build cannot run under ulimit -v";
+   if (c.needsNonRoot && geteuid() == 0) GTEST_SKIP() << "root searches every folder";
+   setenv("PROGRAM", KP_PROGRAM, 1);
+   setenv("SOLVE", KP_SOLVE, 1);
+   setenv("GENERATE", KP_GENERATE, 1);
+   setenv("DATA", KP_DATA, 1);
+   TempDir dir;
+   const RunResult run = runProgram("/bin/bash", dir.path(), {"-c", c.script}, 60);
+   ASSERT_TRUE(run.exited) << "ended by signal " << run.status << "\n" << run.err;
+   EXPECT_EQ(run.status, c.status) << run.err;
+   if (c.message.empty()) {
+      EXPECT_EQ(run.err, "");
+   } else {
+      EXPECT_NE(run.err.find(c.message), std::string::npos) << run.err;
+   }
+   const fs::path written = dir.path() / "out.txt";
+   const std::string out = fs::exists(written) ? readFile(written) : run.out;
+   EXPECT_NE(out.find(c.output), std::string::npos) << out.substr(0, 2000);
+}
+
+const std::string kFull = "standard output could not be written: No space left on device";
+const std::string kClosed = "standard output could not be written: Bad file descriptor";
+const std::string kGone = "standard output could not be written: Broken pipe";
+const std::string kSmall = "\"$DATA/instances/f1_l-d_kp_10_269.txt\"";
+
+INSTANTIATE_TEST_SUITE_P(
+    AllPrograms, InputOutputTest,
+    ::testing::Values(
+        // Output that cannot be written is an error, never a success.
+        IoCase{"ProgramToAFullDevice",
+               "cp \"$DATA/exemplo-mochila2.txt\" . && exec \"$PROGRAM\" > /dev/full", 1, kFull,
+               ""},
+        IoCase{
+            "SolverJsonToAFullDevice",
+            "exec \"$SOLVE\" --seed 1 --iterations 1000 --output json " + kSmall + " > /dev/full",
+            1, kFull, ""},
+        IoCase{"SolverCsvToAFullDevice",
+               "exec \"$SOLVE\" --seed 1 --iterations 1000 --output csv " + kSmall + " > /dev/full",
+               1, kFull, ""},
+        IoCase{"HelpToAFullDevice", "exec \"$SOLVE\" --help > /dev/full", 1, kFull, ""},
+        IoCase{"GeneratorToAFullDevice", "exec \"$GENERATE\" uncorrelated 100 > /dev/full", 1,
+               kFull, ""},
+        IoCase{"ProgramWithStandardOutputClosed",
+               "cp \"$DATA/exemplo-mochila2.txt\" . && exec \"$PROGRAM\" >&-", 1, kClosed, ""},
+        IoCase{"SolverWithStandardOutputClosed",
+               "exec \"$SOLVE\" --seed 1 --iterations 1000 " + kSmall + " >&-", 1, kClosed, ""},
+        IoCase{"GeneratorWithStandardOutputClosed", "exec \"$GENERATE\" uncorrelated 100000 >&-", 1,
+               kClosed, ""},
+        IoCase{"GeneratorIntoAPipeClosedEarly",
+               "trap '' PIPE; \"$GENERATE\" uncorrelated 100000 | head -c 1 > /dev/null; "
+               "exit ${PIPESTATUS[0]}",
+               1, kGone, ""},
+        IoCase{"SolverIntoAPipeClosedEarly",
+               "trap '' PIPE; \"$SOLVE\" --seed 1 --iterations 100 --runs 1000 --jobs 1 --output "
+               "csv " +
+                   kSmall + " | head -c 1 > /dev/null; exit ${PIPESTATUS[0]}",
+               1, kGone, ""},
+        // A FIFO's data reaches the program.
+        IoCase{"ProgramReadsAFifo",
+               "mkfifo exemplo-mochila2.txt && (cat \"$DATA/exemplo-mochila2.txt\" > "
+               "exemplo-mochila2.txt &) && exec \"$PROGRAM\" > out.txt",
+               0, "", "======== Fim da Execução ========"},
+        IoCase{"SolverReadsAFifo",
+               "mkfifo instance && (cat " + kSmall +
+                   " > instance &) && exec \"$SOLVE\" --seed 1 --iterations 1000 --output csv "
+                   "instance",
+               0, "", ",295,"},
+        // Memory follows what the input holds, not what it claims.
+        IoCase{"PipeClaimingAHundredMillionItems",
+               "printf '100000000 5\\n1 2\\n' | (ulimit -v 400000; exec \"$SOLVE\" --seed 1 "
+               "/dev/stdin)",
+               1, "the file ends after 4 integers", "", true},
+        IoCase{"ProgramOnAFifoClaimingAHundredMillionItems",
+               "mkfifo exemplo-mochila2.txt && (printf '100000000 5\\n1 2\\n' > "
+               "exemplo-mochila2.txt &) "
+               "&& ulimit -v 400000 && exec \"$PROGRAM\"",
+               1, "the file ends after 4 integers", "", true},
+        IoCase{"SparseFileUnderAMemoryLimit",
+               "printf '2000000000 5 ' > s.txt && truncate -s 20G s.txt && ulimit -v 4000000 && "
+               "exec \"$SOLVE\" --seed 1 s.txt",
+               1, "the file ends after 2 integers", "", true},
+        IoCase{
+            "ProgramOnASparseFileUnderAMemoryLimit",
+            "printf '2000000000 5 ' > exemplo-mochila2.txt && truncate -s 20G exemplo-mochila2.txt "
+            "&& ulimit -v 4000000 && exec \"$PROGRAM\"",
+            1, "the file ends after 2 integers", "", true},
+        IoCase{
+            "FiftyMegabyteToken",
+            "head -c 50000000 /dev/zero | tr '\\0' 7 | (ulimit -v 300000; exec \"$SOLVE\" --seed 1 "
+            "/dev/stdin)",
+            1, "the item count is not an integer in the int range: \"777777777777777777777777...\"",
+            "", true},
+        // Names and path faults.
+        IoCase{"NameWithAnEscapeSequence", "exec \"$SOLVE\" $'a\\033[2Jb.txt'", 1,
+               "error: a\\x1b[2Jb.txt: no such file", ""},
+        IoCase{"SymbolicLinkLoop", "ln -s loop loop && exec \"$SOLVE\" loop", 1,
+               "error: loop: cannot be opened: Too many levels of symbolic links", ""},
+        IoCase{"ProgramOnASymbolicLinkLoop",
+               "ln -s exemplo-mochila2.txt exemplo-mochila2.txt && exec \"$PROGRAM\"", 1,
+               "error: exemplo-mochila2.txt: cannot be opened: Too many levels of symbolic links",
+               ""},
+        IoCase{"ParentWithoutSearchPermission",
+               "mkdir d && cp " + kSmall +
+                   " d/x.txt && chmod 000 d; \"$SOLVE\" d/x.txt; s=$?; "
+                   "chmod 700 d; exit $s",
+               1, "error: d/x.txt: cannot be opened: Permission denied", "", false, true}),
+    [](const ::testing::TestParamInfo<IoCase>& info) { return std::string(info.param.name); });
+
+}  // namespace
