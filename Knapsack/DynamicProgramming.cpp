@@ -29,13 +29,18 @@ ExactResult solveExactly(const Instance& instance, const DynamicProgrammingLimit
    result.capacity = capacity;
    result.items = items.size();
    const std::uint64_t width = capacity + 1;
-   if (width > limits.maxCapacity ||
-       (items.size() > 0 && width > limits.maxChoiceBits / items.size())) {
+   const bool tooLarge =
+       width > limits.maxCapacity ||
+       (limits.keepChoices
+            ? items.size() > 0 && width > limits.maxChoiceBits / items.size()
+            : static_cast<double>(items.size()) * static_cast<double>(width) > limits.maxWork);
+   if (tooLarge) {
       result.status = ExactResult::Status::TooLarge;
       return result;
    }
    std::vector<std::int64_t> best(width, 0);
-   std::vector<bool> taken(items.size() * width, false);  // row k: item k taken at capacity c
+   // Row k: item k taken at capacity c.
+   std::vector<bool> taken(limits.keepChoices ? items.size() * width : 0, false);
    for (std::size_t k = 0; k < items.size(); ++k) {
       if (stop && stop()) {
          result.status = ExactResult::Status::Interrupted;
@@ -47,10 +52,12 @@ ExactResult solveExactly(const Instance& instance, const DynamicProgrammingLimit
          const std::int64_t with = best[c - w] + p;
          if (with > best[c]) {
             best[c] = with;
-            taken[k * width + c] = true;
+            if (limits.keepChoices) taken[k * width + c] = true;
          }
       }
    }
+   result.profit = form.baseProfit() + best[capacity];
+   if (!limits.keepChoices) return result;
    std::vector<bool> chosen(reduced.size(), false);
    std::uint64_t c = capacity;
    for (std::size_t k = items.size(); k-- > 0;) {
@@ -59,7 +66,6 @@ ExactResult solveExactly(const Instance& instance, const DynamicProgrammingLimit
          c -= static_cast<std::uint64_t>(reduced.weight(items[k]));
       }
    }
-   result.profit = form.baseProfit() + best[capacity];
    result.selection = form.expand(chosen);
    return result;
 }

@@ -18,6 +18,8 @@ namespace knapsack {
 struct DynamicProgrammingLimits {
    std::uint64_t maxChoiceBits = std::uint64_t{1} << 31;  // 256 MiB
    std::uint64_t maxCapacity = std::uint64_t{1} << 25;    // 256 MiB of values
+   bool keepChoices = true;  // false: the optimum's value only, without its selection or the bits
+   double maxWork = 1e10;    // without the choices: the largest n' x (C + 1) computed
 };
 
 struct ExactResult {
@@ -29,9 +31,9 @@ struct ExactResult {
    };
    Status status = Status::Solved;
    std::int64_t profit = 0;
-   std::vector<bool> selection;
-   std::uint64_t capacity = 0;  // the capacity of the table (after the standard form)
-   std::uint64_t items = 0;     // items in the table
+   std::vector<bool> selection;  // empty when the choices were not kept
+   std::uint64_t capacity = 0;   // the capacity of the table (after the standard form)
+   std::uint64_t items = 0;      // items in the table
 };
 
 // Solves `instance` exactly, for any signs of profits and weights. `stop` is asked after every

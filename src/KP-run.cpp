@@ -20,7 +20,7 @@ kestrel::SearchStatus annealOrTakeEmpty(KPAnnealing& sa, kestrel::InitialSearch<
    return kestrel::SearchStatus::NO_REPORT;
 }
 
-lexmill::Scanner openInstance(const std::string& name) {
+std::filesystem::file_status checkInstancePath(const std::string& name) {
    std::error_code error;
    const auto status = std::filesystem::status(name, error);
    // A fault other than a missing file (a folder on the way that may not be searched, a loop
@@ -32,6 +32,11 @@ lexmill::Scanner openInstance(const std::string& name) {
    if (std::filesystem::is_directory(status)) {
       throw InstanceError("is a directory, not an instance file");
    }
+   return status;
+}
+
+lexmill::Scanner openInstance(const std::string& name) {
+   checkInstancePath(name);
    lexmill::File file(name);
    if (!file.isOpen()) throw InstanceError("cannot be opened for reading");
    return lexmill::Scanner(std::move(file));

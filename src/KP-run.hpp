@@ -2,6 +2,7 @@
 // annealing's fixed schedule, and the path taken for an instance without items.
 #pragma once
 
+#include <filesystem>
 #include <string>
 
 #include "KP-plume.hpp"
@@ -37,6 +38,10 @@ struct Schedule {
 // (C0, DEL, C1) or byte that is not UTF-8 is written as \xNN, so that a file name cannot send
 // escape sequences to the terminal.
 std::string printable(const std::string& text);
+
+// The status of the instance file `name`; throws InstanceError when it is missing, is a
+// directory, or cannot be reached.
+std::filesystem::file_status checkInstancePath(const std::string& name);
 
 // A scanner over the instance file `name`; throws InstanceError when it cannot be read.
 lexmill::Scanner openInstance(const std::string& name);

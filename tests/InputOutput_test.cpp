@@ -116,7 +116,7 @@ INSTANTIATE_TEST_SUITE_P(
         IoCase{"PipeClaimingAHundredMillionItems",
                "printf '100000000 5\\n1 2\\n' | (ulimit -v 400000; exec \"$SOLVE\" --seed 1 "
                "/dev/stdin)",
-               1, "the file ends after 4 integers", "", true},
+               1, "the item count 100000000 is larger than the file can hold", "", true},
         IoCase{"ProgramOnAFifoClaimingAHundredMillionItems",
                "mkfifo exemplo-mochila2.txt && (printf '100000000 5\\n1 2\\n' > "
                "exemplo-mochila2.txt &) "

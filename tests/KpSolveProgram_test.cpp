@@ -235,29 +235,30 @@ TEST_P(KpSolveErrorTest, ExitStatusAndMessage) {
    EXPECT_EQ(run.status, GetParam().status);
    EXPECT_NE(run.err.find(GetParam().message), std::string::npos) << run.err;
    EXPECT_EQ(run.out, "");
-   if (GetParam().status == 2) {
-      EXPECT_NE(run.err.find("usage: kp-solve"), std::string::npos);
+   if (GetParam().status == 2) {  // one line, and where to look
+      EXPECT_EQ(lines(run.err).size(), 2u) << run.err;
+      EXPECT_NE(run.err.find("Run kp-solve --help for the options."), std::string::npos);
    }
 }
 
 INSTANTIATE_TEST_SUITE_P(
     KpSolve, KpSolveErrorTest,
     ::testing::Values(
-        ErrorCase{"UnknownOption", {"--fast", "short.txt"}, 2, "unknown option --fast"},
-        ErrorCase{"MissingValue", {"short.txt", "--alpha"}, 2, "--alpha needs a value"},
-        ErrorCase{"MalformedValue", {"--alpha", "0.9x", "short.txt"}, 2, "--alpha needs a number"},
+        ErrorCase{"UnknownOption", {"--fast", "short.txt"}, 2, "not expected: --fast"},
+        ErrorCase{"MissingValue", {"short.txt", "--alpha"}, 2, "--alpha: 1 required"},
+        ErrorCase{"MalformedValue", {"--alpha", "0.9x", "short.txt"}, 2, "--alpha = 0.9x"},
         ErrorCase{"AlphaOutOfRange", {"--alpha", "1", "short.txt"}, 2, "strictly between 0 and 1"},
         ErrorCase{"NegativeTimeLimit",
                   {"--time-limit", "-1", "short.txt"},
                   2,
-                  "--time-limit must be positive"},
-        ErrorCase{"ZeroRuns", {"--runs", "0", "short.txt"}, 2, "--runs must be from 1"},
+                  "--time-limit: must be positive"},
+        ErrorCase{"ZeroRuns", {"--runs", "0", "short.txt"}, 2, "--runs: Value 0 not in range 1"},
+        ErrorCase{"BadFormat", {"--format", "xml", "short.txt"}, 2, "--format: xml not in"},
+        ErrorCase{"CsvFormat", {"--format", "csv", "short.txt"}, 2, "not csv"},
+        ErrorCase{"BadSeed", {"--seed", "-3", "short.txt"}, 2, "--seed takes N or N:M"},
+        ErrorCase{"NoInstance", {"--quiet"}, 2, "INSTANCE is required"},
         ErrorCase{
-            "BadFormat", {"--format", "csv", "short.txt"}, 2, "--format must be plain or pairs"},
-        ErrorCase{"BadSeed", {"--seed", "-3", "short.txt"}, 2, "--seed must be from 0"},
-        ErrorCase{"NoInstance", {"--quiet"}, 2, "no instance file given"},
-        ErrorCase{"TwoInstances", {"a.txt", "b.txt"}, 2, "more than one instance file"},
-        ErrorCase{"FlagWithValue", {"--quiet=yes", "short.txt"}, 2, "--quiet takes no value"},
+            "TwoInstances", {"a.txt", "b.txt"}, 2, "--method program takes one instance file"},
         ErrorCase{
             "BadInstance",
             {"short.txt"},
@@ -266,14 +267,25 @@ INSTANTIATE_TEST_SUITE_P(
         ErrorCase{"MissingInstance", {"absent.txt"}, 1, "error: absent.txt: no such file"}),
     [](const auto& info) { return std::string(info.param.name); });
 
-TEST(KpSolve, HelpDocumentsEveryOption) {
-   const RunResult run = solve({"--help"});
-   EXPECT_EQ(run.status, 0);
-   for (const char* option : {"--format", "--seed", "--time-limit", "--alpha", "--iters-per-temp",
-                              "--initial-temp", "--init", "--runs", "--target", "--exact",
-                              "--trace", "--output", "--quiet", "--help", "Ctrl-C"}) {
-      EXPECT_NE(run.out.find(option), std::string::npos) << option;
+TEST(KpSolve, HelpAndVersionGoToStandardOutputWithStatusZero) {
+   for (const char* ask : {"--help", "-h"}) {
+      const RunResult run = solve({ask});
+      EXPECT_EQ(run.status, 0);
+      EXPECT_EQ(run.err, "");
+      for (const char* option :
+           {"--format",   "--seed",           "--time-limit",   "--iterations", "--jobs",
+            "--alpha",    "--iters-per-temp", "--initial-temp", "--init",       "--runs",
+            "--target",   "--exact",          "--trace",        "--output",     "--quiet",
+            "--progress", "--no-progress",    "--help",         "--version",    "Ctrl-C"}) {
+         EXPECT_NE(run.out.find(option), std::string::npos) << option;
+      }
+      // Defaults come from the fields themselves.
+      EXPECT_NE(run.out.find("=0.98"), std::string::npos);
+      EXPECT_NE(run.out.find("=99999"), std::string::npos);
    }
+   const RunResult version = solve({"-V"});
+   EXPECT_EQ(version.status, 0);
+   EXPECT_EQ(version.out, "kp-solve 1.0\n");
 }
 
 TEST(KpSolve, InstanceWithoutItemsReportsTheEmptySelection) {

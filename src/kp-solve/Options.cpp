@@ -1,53 +1,114 @@
-// Parsing of kp-solve's command line.
+// kp-solve's command line with CLI11: each option is defined once, bound to its field, and
+// the help text, defaults included, is generated from those definitions.
 #include "kp-solve/Options.hpp"
 
 #include <cerrno>
 #include <cmath>
 #include <cstdlib>
-#include <set>
+#include <map>
 #include <sstream>
 #include <string>
 #include <utility>
 #include <vector>
 
-#include "Knapsack/Solver.hpp"
+#include <CLI/CLI.hpp>
 
 namespace kpsolve {
 
 namespace {
 
-double parseDouble(const std::string& option, const std::string& text) {
+std::uint32_t parseSeedPart(const std::string& text) {
    errno = 0;
    char* end = nullptr;
-   const double value = std::strtod(text.c_str(), &end);
-   if (text.empty() || *end != '\0' || errno == ERANGE || !std::isfinite(value)) {
-      throw UsageError(option + " needs a number, not \"" + text + "\"");
+   const unsigned long long value = std::strtoull(text.c_str(), &end, 10);
+   if (text.empty() || *end != '\0' || errno == ERANGE || text[0] == '-' || value > 4294967295ULL) {
+      throw UsageError("--seed takes N or N:M, whole numbers from 0 to 4294967295, not \"" + text +
+                       "\"");
    }
-   return value;
-}
-
-long long parseInteger(const std::string& option, const std::string& text, long long lo,
-                       long long hi) {
-   errno = 0;
-   char* end = nullptr;
-   const long long value = std::strtoll(text.c_str(), &end, 10);
-   if (text.empty() || *end != '\0' || errno == ERANGE) {
-      throw UsageError(option + " needs a whole number, not \"" + text + "\"");
-   }
-   if (value < lo || value > hi) {
-      throw UsageError(option + " must be from " + std::to_string(lo) + " to " +
-                       std::to_string(hi) + ", not " + text);
-   }
-   return value;
+   return static_cast<std::uint32_t>(value);
 }
 
 Seeds parseSeeds(const std::string& text) {
    const std::size_t colon = text.find(':');
-   const auto part = [](const std::string& t) {
-      return static_cast<std::uint32_t>(parseInteger("--seed", t, 0, 4294967295LL));
-   };
-   if (colon == std::string::npos) return {part(text), part(text)};
-   return {part(text.substr(0, colon)), part(text.substr(colon + 1))};
+   if (colon == std::string::npos) return {parseSeedPart(text), parseSeedPart(text)};
+   return {parseSeedPart(text.substr(0, colon)), parseSeedPart(text.substr(colon + 1))};
+}
+
+// A check that a number is positive, for CLI11.
+const CLI::Validator positive(
+    [](std::string& text) {
+       char* end = nullptr;
+       const double value = std::strtod(text.c_str(), &end);
+       return value > 0 && std::isfinite(value) ? std::string() : "must be positive";
+    },
+    "POSITIVE", "positive");
+
+const CLI::Validator openUnitInterval(
+    [](std::string& text) {
+       char* end = nullptr;
+       const double value = std::strtod(text.c_str(), &end);
+       return value > 0 && value < 1 ? std::string() : "must lie strictly between 0 and 1";
+    },
+    "(0, 1)", "strictly between 0 and 1");
+
+// `text` wrapped at `width` columns, at spaces; paragraphs (blank lines) are kept.
+std::string wrap(const std::string& text, std::size_t width) {
+   std::string out;
+   std::size_t column = 0;
+   std::string word;
+   for (std::size_t i = 0; i < text.size();) {
+      if (text[i] == '\n') {
+         out += '\n';
+         column = 0;
+         ++i;
+         continue;
+      }
+      const std::size_t end = std::min(text.find_first_of(" \n", i), text.size());
+      word = text.substr(i, end - i);
+      if (column > 0 && column + 1 + word.size() > width) {
+         out += '\n';
+         column = 0;
+      } else if (column > 0) {
+         out += ' ';
+         ++column;
+      }
+      out += word;
+      column += word.size();
+      i = end < text.size() && text[end] == ' ' ? end + 1 : end;
+   }
+   return out;
+}
+
+std::string number(double x) {
+   std::ostringstream out;
+   out << x;
+   return out.str();
+}
+
+const char* const kDescription =
+    "Solves 0/1 knapsack instances and reports, for each, the best selection found with the "
+    "greedy value, the Dantzig upper bound and, on request, the exact optimum.\n\n"
+    "The default method, the solver, anneals each instance from the greedy selection with "
+    "moves priced in constant time, in cycles that alternate between the feasible space and a "
+    "mild penalty on excess weight, over the whole budget it is given; it stops early when its "
+    "answer reaches the Dantzig bound or the known optimum, and then says that it is proven "
+    "optimal. --method program runs the program's own annealing instead (random start, one "
+    "flip per iteration, the program's fixed schedule), with its parameters open, on one "
+    "instance file.";
+
+std::string footer() {
+   return "Instance formats: plain is the program's own (n, Q, the n profits, the n weights); "
+          "pairs is n and Q, then \"profit weight\" per item, anything after the n-th pair "
+          "ignored; csv is Pisinger's: many instances, each with its name, n, c, z and time "
+          "lines, its items \"i,p,w,x\" and a line of dashes, reported against its z. auto "
+          "recognises csv by its header and tells plain from pairs by the lines, saying which "
+          "it chose when the lines leave it open.\n\n"
+          "--exact: with the program's method when n x (Q + 1) <= 10^10 and Q + 1 <= 2^25; with "
+          "the solver when the table of choices, one bit per item and capacity, takes at most "
+          "2^31 bits (256 MiB) and its capacity at most 2^25.\n\n"
+          "Ctrl-C ends the current runs and reports the best solutions found so far; the exit "
+          "status is then 130. Exit status 1: an instance file cannot be used or the output "
+          "cannot be written; 2: the command line cannot be used.";
 }
 
 }  // namespace
@@ -56,203 +117,148 @@ std::string seedText(const Seeds& seeds) {
    return std::to_string(seeds.rand) + ":" + std::to_string(seeds.annealing);
 }
 
+std::string versionText() { return "kp-solve " KP_VERSION; }
+
 Options parseOptions(int argc, const char* const* argv) {
    Options o;
-   std::vector<std::string> positional;
-   std::set<std::string> programOnly;  // options given that only the program's method takes
-   std::set<std::string> solverOnly;   // and those only the solver takes
-   for (int i = 1; i < argc; ++i) {
-      std::string arg = argv[i];
-      if (arg == "--") {
-         for (++i; i < argc; ++i) positional.emplace_back(argv[i]);
-         break;
-      }
-      if (arg.size() < 2 || arg.compare(0, 2, "--") != 0) {
-         positional.push_back(arg);
-         continue;
-      }
-      std::optional<std::string> inlineValue;
-      if (const std::size_t eq = arg.find('='); eq != std::string::npos) {
-         inlineValue = arg.substr(eq + 1);
-         arg = arg.substr(0, eq);
-      }
-      const auto flag = [&]() {
-         if (inlineValue) throw UsageError(arg + " takes no value");
-      };
-      const auto value = [&]() -> std::string {
-         if (inlineValue) return *inlineValue;
-         if (i + 1 >= argc) throw UsageError(arg + " needs a value");
-         return argv[++i];
-      };
-      if (arg == "--method") {
-         const std::string v = value();
-         if (v == "solver") {
-            o.method = Method::Solver;
-         } else if (v == "program") {
-            o.method = Method::Program;
-         } else {
-            throw UsageError("--method must be solver or program, not \"" + v + "\"");
-         }
-      } else if (arg == "--iterations") {
-         o.iterations = static_cast<std::uint64_t>(parseInteger(arg, value(), 1, 1LL << 62));
-         solverOnly.insert(arg);
-      } else if (arg == "--jobs") {
-         o.jobs = static_cast<int>(parseInteger(arg, value(), 1, 4096));
-         solverOnly.insert(arg);
-      } else if (arg == "--help") {
-         flag();
-         o.help = true;
-      } else if (arg == "--format") {
-         const std::string v = value();
-         if (v == "plain") {
-            o.layout = KP_plume::InstanceLayout::Plain;
-         } else if (v == "pairs") {
-            o.layout = KP_plume::InstanceLayout::Pairs;
-         } else {
-            throw UsageError("--format must be plain or pairs, not \"" + v + "\"");
-         }
-      } else if (arg == "--seed") {
-         o.seeds = parseSeeds(value());
-      } else if (arg == "--time-limit") {
-         o.timeLimit = parseDouble(arg, value());
-         if (!(o.timeLimit > 0)) throw UsageError("--time-limit must be positive");
-      } else if (arg == "--alpha") {
-         programOnly.insert(arg);
-         o.alpha = parseDouble(arg, value());
-         if (!(o.alpha > 0 && o.alpha < 1))
-            throw UsageError("--alpha must lie strictly between 0 and 1");
-      } else if (arg == "--iters-per-temp") {
-         programOnly.insert(arg);
-         o.itersPerTemp = static_cast<int>(parseInteger(arg, value(), 1, 2147483647));
-      } else if (arg == "--initial-temp") {
-         programOnly.insert(arg);
-         o.initialTemp = parseDouble(arg, value());
-         if (!(o.initialTemp > 0)) throw UsageError("--initial-temp must be positive");
-      } else if (arg == "--init") {
-         const std::string v = value();
-         if (v != "random" && v != "greedy" && v != "empty") {
-            throw UsageError("--init must be random, greedy or empty, not \"" + v + "\"");
-         }
-         o.greedyStart = v == "greedy";
-         o.init = v;
-      } else if (arg == "--runs") {
-         o.runs = static_cast<int>(parseInteger(arg, value(), 1, 1000000));
-      } else if (arg == "--target") {
-         programOnly.insert(arg);
-         o.target = parseDouble(arg, value());
-      } else if (arg == "--exact") {
-         flag();
-         o.exact = true;
-      } else if (arg == "--trace") {
-         o.trace = value();
-         if (o.trace.empty()) throw UsageError("--trace needs a file name");
-      } else if (arg == "--output") {
-         const std::string v = value();
-         if (v == "text") {
-            o.output = Output::Text;
-         } else if (v == "csv") {
-            o.output = Output::Csv;
-         } else if (v == "json") {
-            o.output = Output::Json;
-         } else {
-            throw UsageError("--output must be text, csv or json, not \"" + v + "\"");
-         }
-      } else if (arg == "--quiet") {
-         flag();
-         o.quiet = true;
-      } else {
-         throw UsageError("unknown option " + arg);
+   CLI::App app(wrap(kDescription, 92) + "\n", "kp-solve");
+   app.footer(wrap(footer(), 92));
+   app.get_formatter()->column_width(34);
+   app.set_version_flag("-V,--version", versionText());
+
+   std::string method = "solver";
+   std::string format = "auto";
+   std::string output = "text";
+   std::string seed;
+   double timeLimit = 0;
+   double target = 0;
+   bool progress = false;
+   bool noProgress = false;
+   const std::map<std::string, Format> formats = {{"auto", Format::Auto},
+                                                  {"plain", Format::Plain},
+                                                  {"pairs", Format::Pairs},
+                                                  {"csv", Format::Csv}};
+   const std::map<std::string, Output> outputs = {
+       {"text", Output::Text}, {"csv", Output::Csv}, {"json", Output::Json}};
+
+   app.add_option("INSTANCE", o.instances, "instance files; - reads standard input")
+       ->required()
+       ->type_name("FILE");
+   app.add_option("-m,--method", method, "the method: the solver, or the program's annealing")
+       ->check(CLI::IsMember({"solver", "program"}))
+       ->capture_default_str();
+   app.add_option("-f,--format", format, "the layout of the instance files (see below)")
+       ->check(CLI::IsMember({"auto", "plain", "pairs", "csv"}))
+       ->capture_default_str();
+   app.add_option("-s,--seed", seed,
+                  "the seed of run 1; run r uses N + r - 1. Without it the random device gives "
+                  "one, printed for replay. The program's method also takes N:M, its rand() "
+                  "and its annealing's seeds")
+       ->type_name("N");
+   app.add_option("-t,--time-limit", timeLimit,
+                  "seconds per run: the budget the solver spends (default " +
+                      number(knapsack::SolverOptions{}.timeLimit) +
+                      "); for the program, an upper bound (default " +
+                      number(KP_plume::Schedule::timeLimit) + ")")
+       ->check(positive)
+       ->type_name("S");
+   app.add_option("-i,--iterations", o.iterations,
+                  "(solver) a budget of N moves per run instead of seconds: the result then "
+                  "depends only on the seeds and options, not on the machine")
+       ->check(CLI::Range(std::uint64_t{1}, std::uint64_t{1} << 62))
+       ->type_name("N");
+   app.add_option("-j,--jobs", o.jobs,
+                  "(solver) runs at once in N threads (default: the cores available, at most "
+                  "the runs of all instances); the results do not depend on it")
+       ->check(CLI::Range(1, 4096))
+       ->type_name("N");
+   app.add_option("--init", o.init,
+                  "the start: random bits, items by decreasing profit/weight ratio while they "
+                  "fit, or nothing packed (default greedy for the solver, random for the "
+                  "program; empty only for the solver)")
+       ->check(CLI::IsMember({"random", "greedy", "empty"}));
+   app.add_option("-r,--runs", o.runs, "independent runs of each instance, then a summary")
+       ->check(CLI::Range(1, 1000000))
+       ->capture_default_str();
+   app.add_flag("-x,--exact", o.exact,
+                "also compute the optimum and an optimal selection by dynamic programming "
+                "when its table fits (see below)");
+   app.add_option("--trace", o.trace,
+                  "one CSV row per temperature stage: run, stage, seconds, temperature, best "
+                  "value that fits")
+       ->type_name("FILE");
+   app.add_option("-o,--output", output,
+                  "results as text for people, one CSV row per run, or JSON (one document; "
+                  "one line per instance when there are several)")
+       ->check(CLI::IsMember({"text", "csv", "json"}))
+       ->capture_default_str();
+   app.add_flag("-q,--quiet", o.quiet, "(program) leave out the annealing's per-improvement lines");
+   app.add_flag("--progress", progress,
+                "a live status line on standard error, even when it is not a terminal");
+   app.add_flag("--no-progress", noProgress, "no status line, even on a terminal");
+   app.add_option("--alpha", o.alpha, "(program) cooling factor")
+       ->check(openUnitInterval)
+       ->capture_default_str();
+   app.add_option("--iters-per-temp", o.itersPerTemp, "(program) iterations per temperature")
+       ->check(CLI::Range(1, 2147483647))
+       ->capture_default_str();
+   app.add_option("--initial-temp", o.initialTemp, "(program) initial temperature")
+       ->check(positive)
+       ->capture_default_str();
+   app.add_option("--target", target,
+                  "(program) stop a run once its best value reaches V (tested between "
+                  "temperature stages)")
+       ->type_name("V");
+
+   for (CLI::Option* option : app.get_options()) {
+      option->description(wrap(option->get_description(), 58));
+   }
+   try {
+      app.parse(argc, argv);
+   } catch (const CLI::CallForHelp&) {
+      o.print = app.help();
+      return o;
+   } catch (const CLI::CallForVersion&) {
+      o.print = versionText() + "\n";
+      return o;
+   } catch (const CLI::ParseError& e) {
+      throw UsageError(e.what());
+   }
+
+   o.method = method == "program" ? Method::Program : Method::Solver;
+   o.format = formats.at(format);
+   o.output = outputs.at(output);
+   if (!seed.empty()) o.seeds = parseSeeds(seed);
+   if (app.count("--time-limit")) o.timeLimit = timeLimit;
+   if (app.count("--target")) o.target = target;
+   if (progress && noProgress) throw UsageError("--progress and --no-progress exclude each other");
+   if (progress) o.progress = true;
+   if (noProgress) o.progress = false;
+   o.greedyStart = o.init == "greedy";
+
+   const bool program = o.method == Method::Program;
+   for (const char* name : {"--alpha", "--iters-per-temp", "--initial-temp", "--target"}) {
+      if (!program && app.count(name)) {
+         throw UsageError(std::string(name) + " applies only to --method program");
       }
    }
-   if (o.help) return o;
-   const std::set<std::string>& misplaced = o.method == Method::Program ? solverOnly : programOnly;
-   if (!misplaced.empty()) {
-      throw UsageError(*misplaced.begin() + " applies only to --method " +
-                       (o.method == Method::Program ? "solver" : "program"));
+   for (const char* name : {"--iterations", "--jobs"}) {
+      if (program && app.count(name)) {
+         throw UsageError(std::string(name) + " applies only to --method solver");
+      }
    }
-   if (o.method == Method::Program && o.init == "empty") {
+   if (program && o.init == "empty")
       throw UsageError("--init empty applies only to --method solver");
-   }
-   if (o.method == Method::Solver && o.seeds && o.seeds->rand != o.seeds->annealing) {
+   if (!program && o.seeds && o.seeds->rand != o.seeds->annealing) {
       throw UsageError("--seed N:M applies only to --method program; the solver takes one seed");
    }
-   if (positional.empty()) throw UsageError("no instance file given");
-   if (positional.size() > 1) throw UsageError("more than one instance file given");
-   o.instance = positional.front();
-   return o;
-}
-
-std::string usageText() {
-   std::string text = R"(usage: kp-solve [options] INSTANCE
-
-Solves the 0/1 knapsack instance in the file INSTANCE and reports the best selection found
-with the greedy value, the Dantzig upper bound and, on request, the exact optimum.
-
-The default method, the solver, anneals the instance from the greedy selection with moves
-priced in constant time, in cycles that alternate between the feasible space and a mild
-penalty on excess weight, over the whole budget it is given; it stops early when its answer
-reaches the Dantzig bound or the exact optimum, and then says that it is proven optimal.
---method program runs the program's own annealing instead (random start, one flip per
-iteration, the program's fixed schedule), with its parameters open.
-
-  --method solver|program  the method (default solver)
-  --format plain|pairs   instance layout: plain is the program's own (n, Q, the n profits,
-                         the n weights); pairs is n and Q, then "profit weight" per item,
-                         anything after the n-th pair ignored (default plain)
-  --seed N               the seed of run 1; run r uses N + r - 1. Without it the random
-                         device gives one, printed so the run can be replayed
-  --time-limit S         seconds per run, positive: the budget the solver spends (default {solver-time});
-                         for the program, an upper bound (default {program-time})
-  --iterations N         (solver) a budget of N moves per run instead of seconds: the result
-                         then depends only on the seeds and options, not on the machine
-  --jobs N               (solver) runs at once in N threads (default: the cores available, at
-                         most the number of runs); the results do not depend on it
-  --init random|greedy|empty  the start: random bits, items by decreasing profit/weight
-                         ratio while they fit, or nothing packed (default greedy for the
-                         solver, random for the program; empty only for the solver)
-  --runs R               R independent runs, then a summary (default 1)
-  --exact                also compute the optimum and an optimal selection by dynamic
-                         programming when its table fits (see below)
-  --trace FILE           one CSV row per temperature stage: run, stage, seconds,
-                         temperature, best value
-  --output text|csv|json results as a table for people, one CSV row per run, or one JSON
-                         document (default text). Text output is the same, byte for byte, for
-                         the same command and seeds under an iteration budget; times go to
-                         standard error
-  --quiet                (program) leave out the annealing's per-improvement lines
-  --help                 this text
-
-The program's method also takes:
-  --seed N:M             seeds its rand() with N and its annealing's generator with M
-  --alpha A              cooling factor, strictly between 0 and 1 (default {alpha})
-  --iters-per-temp K     iterations per temperature, at least 1 (default {iters})
-  --initial-temp T       initial temperature, positive (default {temperature})
-  --target V             stop a run once its best value reaches V (tested between
-                         temperature stages)
-
---exact: with the program's method when n x (Q + 1) <= 10^10 and Q + 1 <= 2^25; with the
-solver when the table of choices, one bit per item and capacity, takes at most 2^31 bits
-(256 MiB) and its capacity at most 2^25.
-
-Ctrl-C ends the current runs and reports the best solution found so far; the exit status is
-then 130. Exit status 1: the instance file cannot be used; 2: the command line cannot.
-)";
-   // The defaults, from where they are defined.
-   const auto number = [](double x) {
-      std::ostringstream out;
-      out << x;
-      return out.str();
-   };
-   for (const auto& [field, value] :
-        {std::pair<std::string, std::string>{"{solver-time}",
-                                             number(knapsack::SolverOptions{}.timeLimit)},
-         {"{program-time}", number(KP_plume::Schedule::timeLimit)},
-         {"{alpha}", number(KP_plume::Schedule::alpha)},
-         {"{iters}", number(KP_plume::Schedule::itersPerTemp)},
-         {"{temperature}", number(KP_plume::Schedule::initialTemp)}}) {
-      text.replace(text.find(field), field.size(), value);
+   if (program && o.instances.size() > 1) {
+      throw UsageError("--method program takes one instance file");
    }
-   return text;
+   if (program && o.format == Format::Csv) {
+      throw UsageError("--method program reads the plain or the pairs layout, not csv");
+   }
+   return o;
 }
 
 }  // namespace kpsolve

@@ -1,14 +1,16 @@
-// The command line of kp-solve: its options, their parsing and the usage text.
+// The command line of kp-solve: its options (parsed with CLI11) and the help text generated
+// from their definitions.
 #pragma once
 
 #include <cstdint>
 #include <optional>
 #include <stdexcept>
 #include <string>
-#include <utility>
+#include <vector>
 
 #include "KP-plume.hpp"
 #include "KP-run.hpp"
+#include "Knapsack/Solver.hpp"
 
 namespace kpsolve {
 
@@ -23,6 +25,9 @@ enum class Output { Text, Csv, Json };
 // The solver (the default), or the program's own annealing with its parameters.
 enum class Method { Solver, Program };
 
+// How the instance files are laid out; Auto tells them apart (see InstanceFiles.hpp).
+enum class Format { Auto, Plain, Pairs, Csv };
+
 // Seeds of the two random sources: the C library's rand (the knapsack functions) and the
 // annealing's generator.
 struct Seeds {
@@ -32,8 +37,8 @@ struct Seeds {
 
 struct Options {
    Method method = Method::Solver;
-   std::string instance;  // the instance file
-   KP_plume::InstanceLayout layout = KP_plume::InstanceLayout::Plain;
+   std::vector<std::string> instances;  // the instance files ("-": standard input)
+   Format format = Format::Auto;
    std::optional<Seeds> seeds;       // none: the clock and the device
    std::optional<double> timeLimit;  // seconds per run; see timeLimitOr()
    std::uint64_t iterations = 0;     // the solver's budget in moves per run instead of seconds
@@ -48,8 +53,13 @@ struct Options {
    bool exact = false;                                    // compute the optimum too
    std::string trace;                                     // CSV file of the stages, if any
    Output output = Output::Text;
-   bool quiet = false;  // drop the per-improvement lines
-   bool help = false;   // --help was asked for
+   bool quiet = false;                // drop the per-improvement lines
+   std::optional<bool> progress;      // the status line; none: when standard error is a terminal
+   std::optional<std::string> print;  // --help or --version: this text, and nothing else
+
+   // The program's method reads this one file, in this layout (set before it runs).
+   std::string instance;
+   KP_plume::InstanceLayout layout = KP_plume::InstanceLayout::Plain;
 
    // The time limit given, or the method's default.
    double timeLimitOr(double methodDefault) const { return timeLimit.value_or(methodDefault); }
@@ -59,17 +69,18 @@ struct Options {
 int runProgramMethod(const Options& o);
 int runSolverMethod(const Options& o);
 
-// Reads the command line; throws UsageError for an unknown option, a missing or malformed
-// value, or a value out of range.
+// Reads the command line. Throws UsageError for an unknown option, a missing or malformed
+// value, a value out of range, or an option the chosen method does not take.
 Options parseOptions(int argc, const char* const* argv);
-
-// The --help text.
-std::string usageText();
 
 // "RAND:ANNEALING", the form --seed takes back.
 std::string seedText(const Seeds& seeds);
 
-// The largest n x (Q + 1) --exact computes, and the largest capacity table it allocates.
+// The version of kp-solve, the project's.
+std::string versionText();
+
+// The largest n x (Q + 1) --exact computes for the program's method, and the largest capacity
+// table it allocates.
 constexpr double exactWorkBound = 1e10;
 constexpr std::int64_t exactCapacityBound = std::int64_t{1} << 25;  // 256 MiB of 64-bit entries
 

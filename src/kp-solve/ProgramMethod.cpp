@@ -20,6 +20,8 @@
 #include <string>
 #include <vector>
 
+#include <nlohmann/json.hpp>
+
 #include "KP-plume.hpp"
 #include "KP-reference.hpp"
 #include "KP-run.hpp"
@@ -27,7 +29,10 @@
 #include "Kestrel/InitialSearch.hpp"
 #include "Kestrel/RandGen.hpp"
 #include "Kestrel/StopCriteria.hpp"
+#include "Knapsack/DynamicProgramming.hpp"
+#include "Knapsack/Instance.hpp"
 #include "Plumage/FConstructive.hpp"
+#include "kp-solve/InstanceFiles.hpp"
 #include "kp-solve/Options.hpp"
 #include "kp-solve/Report.hpp"
 
@@ -43,7 +48,6 @@ using SA = KPAnnealing;
 using kpsolve::csvField;
 using kpsolve::fixed;
 using kpsolve::interrupted;
-using kpsolve::jsonString;
 using kpsolve::NullBuffer;
 using kpsolve::whole;
 
@@ -77,17 +81,50 @@ Bounds computeBounds(const Options& o) {
       b.optimumNote = "not computed (ask with --exact)";
       return b;
    }
-   const double work = double(pKP.n) * (double(pKP.Q) + 1);
-   if (work > kpsolve::exactWorkBound || double(pKP.Q) + 1 > double(kpsolve::exactCapacityBound)) {
-      std::ostringstream why;
-      why << "skipped: n x (Q + 1) = " << work << " is beyond the bound of the exact solver";
-      b.optimumNote = why.str();
-      return b;
+   // The value only, in O(C) memory; the table's capacity C is the one after negative weights
+   // have been moved into it (the standard form), which is what the bound must hold for.
+   knapsack::DynamicProgrammingLimits limits;
+   limits.keepChoices = false;
+   limits.maxCapacity = static_cast<std::uint64_t>(kpsolve::exactCapacityBound);
+   limits.maxWork = kpsolve::exactWorkBound;
+   const knapsack::Instance instance(std::vector<std::int64_t>(pKP.p.begin(), pKP.p.end()),
+                                     std::vector<std::int64_t>(pKP.w.begin(), pKP.w.end()), pKP.Q);
+   const knapsack::ExactResult exact =
+       knapsack::solveExactly(instance, limits, [] { return interrupted.load(); });
+   using Status = knapsack::ExactResult::Status;
+   switch (exact.status) {
+      case Status::Solved:
+         b.optimum = exact.profit;
+         break;
+      case Status::NoFit:
+         b.optimumNote = "none: no selection fits the capacity";
+         break;
+      case Status::TooLarge: {
+         std::ostringstream why;
+         why << "skipped: n x (Q + 1) = "
+             << static_cast<double>(exact.items) * (static_cast<double>(exact.capacity) + 1)
+             << " is beyond the bound of the exact solver";
+         b.optimumNote = why.str();
+         break;
+      }
+      case Status::Interrupted:
+         b.optimumNote = "not computed: interrupted";
+         break;
    }
-   b.optimum = exactOptimum(pKP, kpsolve::exactCapacityBound);
-   if (!b.optimum) b.optimumNote = "none: no selection fits the capacity";
    return b;
 }
+
+// The program's flip neighbourhood, which also ends a run inside a temperature stage when
+// Ctrl-C comes: the annealing asks its stop rule only between stages, and a stage may be
+// 2^31 - 1 iterations long.
+struct Interrupted {};
+class InterruptibleFlips : public kestrel::NS<ESolutionKP> {
+public:
+   kestrel::uptr<kestrel::Move<ESolutionKP>> randomMove(const ESolutionKP& se) override {
+      if (interrupted.load(std::memory_order_relaxed)) throw Interrupted{};
+      return fRandomFlip(se);
+   }
+};
 
 // One run of the annealing with the given seeds; the trace, if any, gets a row per stage.
 RunResult runOnce(const Options& o, const kpsolve::Seeds& seeds, int run, std::ostream* trace) {
@@ -98,7 +135,8 @@ RunResult runOnce(const Options& o, const kpsolve::Seeds& seeds, int run, std::o
        o.greedyStart ? static_cast<kestrel::Constructive<std::vector<bool>>&>(greedy)
                      : construtivoAleatorio;
    kestrel::BasicInitialSearch<ESolutionKP, Ev, ESolutionKP> init(start, avaliador);
-   SA sa(avaliador, init, nsFlip, o.alpha, o.itersPerTemp, o.initialTemp, rg);
+   InterruptibleFlips flips;
+   SA sa(avaliador, init, flips, o.alpha, o.itersPerTemp, o.initialTemp, rg);
 
    int stage = 0;
    sa.specificStopBy = [rule = sa.specificStopBy, &stage, trace, run](const ESolutionKP& best,
@@ -118,7 +156,11 @@ RunResult runOnce(const Options& o, const kpsolve::Seeds& seeds, int run, std::o
    }
 
    const auto started = std::chrono::steady_clock::now();
-   annealOrTakeEmpty(sa, init, stop, o.instance);
+   try {
+      annealOrTakeEmpty(sa, init, stop, o.instance);
+   } catch (const Interrupted&) {
+      // The best so far stays in sa.best: the search keeps it there as it goes.
+   }
    RunResult r;
    r.seeds = seeds;
    r.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
@@ -232,45 +274,81 @@ void printCsv(std::ostream& out, const Options& o, const Bounds& b,
 
 void printJson(std::ostream& out, const Options& o, const Bounds& b,
                const std::vector<RunResult>& runs) {
+   using Json = nlohmann::ordered_json;
+   const auto orNull = [](const auto& value) { return value ? Json(*value) : Json(nullptr); };
    const Summary s = summarise(runs, b);
-   out << "{\n  \"instance\": " << jsonString(o.instance) << ",\n  \"format\": \"" << layoutName(o)
-       << "\",\n  \"n\": " << pKP.n << ",\n  \"capacity\": " << pKP.Q
-       << ",\n  \"parameters\": {\"alpha\": " << o.alpha
-       << ", \"iters_per_temp\": " << o.itersPerTemp << ", \"initial_temp\": " << o.initialTemp
-       << ", \"time_limit\": " << o.timeLimitOr(KP_plume::Schedule::timeLimit) << ", \"init\": \""
-       << (o.greedyStart ? "greedy" : "random")
-       << "\", \"target\": " << (o.target ? fixed(*o.target, 6) : "null") << "},\n"
-       << "  \"greedy\": " << b.greedy
-       << ",\n  \"dantzig_bound\": " << (b.dantzig ? fixed(*b.dantzig, 6) : "null")
-       << ",\n  \"optimum\": " << (b.optimum ? std::to_string(*b.optimum) : "null")
-       << ",\n  \"runs\": [";
+   Json record;
+   record["instance"] = o.instance;
+   record["format"] = layoutName(o);
+   record["n"] = pKP.n;
+   record["capacity"] = pKP.Q;
+   record["method"] = "program";
+   Json parameters;
+   parameters["alpha"] = o.alpha;
+   parameters["iters_per_temp"] = o.itersPerTemp;
+   parameters["initial_temp"] = o.initialTemp;
+   parameters["time_limit"] = o.timeLimitOr(KP_plume::Schedule::timeLimit);
+   parameters["init"] = o.greedyStart ? "greedy" : "random";
+   parameters["target"] = orNull(o.target);
+   parameters["runs"] = o.runs;
+   parameters["exact"] = o.exact;
+   record["parameters"] = parameters;
+   record["greedy"] = b.greedy;
+   record["dantzig_bound"] = orNull(b.dantzig);
+   record["optimum"] = orNull(b.optimum);
+   Json list = Json::array();
    for (std::size_t i = 0; i < runs.size(); ++i) {
       const RunResult& r = runs[i];
-      out << (i ? "," : "") << "\n    {\"run\": " << i + 1 << ", \"seeds\": \""
-          << kpsolve::seedText(r.seeds) << "\", \"value\": " << whole(r.value)
-          << ", \"weight\": " << r.weight << ", \"seconds\": " << fixed(r.seconds, 6)
-          << ", \"stop\": \"" << r.stop << "\", \"items\": [";
-      bool first = true;
+      bool exact = false;
+      const auto gap = gapPercent(b, r.value, exact);
+      Json run;
+      run["run"] = i + 1;
+      run["seeds"] = kpsolve::seedText(r.seeds);
+      run["value"] = r.value;
+      run["weight"] = r.weight;
+      run["feasible"] = r.weight <= pKP.Q;
+      run["seconds"] = r.seconds;
+      run["stop"] = r.stop;
+      run["gap_percent"] = gap && exact ? Json(*gap) : Json(nullptr);
+      Json items = Json::array();
       for (int k = 0; k < pKP.n; ++k) {
-         if (r.solution[k]) {
-            out << (first ? "" : ", ") << k;
-            first = false;
-         }
+         if (r.solution[k]) items.push_back(k);
       }
-      out << "]}";
+      run["items"] = items;
+      list.push_back(run);
    }
-   out << "\n  ],\n  \"summary\": {\"best\": " << whole(s.best)
-       << ", \"median\": " << fixed(s.median, 1) << ", \"mean\": " << fixed(s.mean, 6)
-       << ", \"worst\": " << whole(s.worst) << ", \"mean_seconds\": " << fixed(s.meanSeconds, 6)
-       << ", \"optimum_hits\": " << (b.optimum ? std::to_string(s.optimumHits) : "null")
-       << "},\n  \"interrupted\": " << (interrupted ? "true" : "false") << "\n}" << std::endl;
+   record["runs"] = list;
+   Json summary;
+   summary["best"] = s.best;
+   summary["median"] = s.median;
+   summary["mean"] = s.mean;
+   summary["worst"] = s.worst;
+   summary["mean_seconds"] = s.meanSeconds;
+   summary["optimum_hits"] = b.optimum ? Json(s.optimumHits) : Json(nullptr);
+   record["summary"] = summary;
+   record["interrupted"] = interrupted.load();
+   out << record.dump(2, ' ', false, Json::error_handler_t::replace) << std::endl;
 }
 
 }  // namespace
 
-int kpsolve::runProgramMethod(const Options& o) {
+int kpsolve::runProgramMethod(const Options& given) {
+   Options o = given;
+   o.instance = given.instances.front();
    try {
-      lexmill::Scanner scanner = openInstance(o.instance);
+      const kpsolve::Source source = kpsolve::openSource(o.instance);
+      std::string note;
+      const kpsolve::Format format = kpsolve::resolveFormat(source, given.format, note);
+      if (format == kpsolve::Format::Csv) {
+         throw InstanceError(
+             "a csv file of instances; --method program reads one plain or pairs instance");
+      }
+      if (!note.empty()) {
+         std::cerr << "note: " << KP_plume::printable(o.instance) << ": " << note
+                   << " (choose with --format)" << std::endl;
+      }
+      o.layout = format == kpsolve::Format::Pairs ? InstanceLayout::Pairs : InstanceLayout::Plain;
+      lexmill::Scanner scanner = source.scanner();
       pKP.read(scanner, o.layout);
    } catch (const InstanceError& e) {
       std::cerr << "error: " << KP_plume::printable(o.instance) << ": " << e.what() << std::endl;

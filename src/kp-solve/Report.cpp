@@ -21,22 +21,6 @@ std::string fixed(double x, int decimals) {
    return out.str();
 }
 
-std::string jsonString(const std::string& s) {
-   std::ostringstream out;
-   out << '"';
-   for (unsigned char c : s) {
-      if (c == '"' || c == '\\') {
-         out << '\\' << c;
-      } else if (c < 0x20) {
-         out << "\\u" << std::hex << std::setw(4) << std::setfill('0') << int(c) << std::dec;
-      } else {
-         out << c;
-      }
-   }
-   out << '"';
-   return out.str();
-}
-
 std::string csvField(const std::string& s) {
    if (s.find_first_of(",\"\n\r") == std::string::npos) return s;
    std::string quoted = "\"";

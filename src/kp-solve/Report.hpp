@@ -23,8 +23,6 @@ protected:
 std::string whole(double x);
 // `x` with `decimals` decimals.
 std::string fixed(double x, int decimals);
-// `s` as a JSON string, quotes included.
-std::string jsonString(const std::string& s);
 // `s` as a CSV field, quoted when it must be.
 std::string csvField(const std::string& s);
 // The median of `values` (not empty): the middle one, or the mean of the two middle ones.

@@ -1,5 +1,8 @@
-// kp-solve's default method: the knapsack solver on any instance file, runs spread over
-// threads, with bounds, an optional exact optimum with its selection, and text, CSV or JSON.
+// kp-solve's default method: the knapsack solver on every instance of every file given, the
+// runs of all of them spread over threads, with bounds, an optional exact optimum with its
+// selection, a live status line, and text, CSV or JSON.
+#include <unistd.h>
+
 #include <algorithm>
 #include <atomic>
 #include <chrono>
@@ -16,6 +19,8 @@
 #include <thread>
 #include <vector>
 
+#include <nlohmann/json.hpp>
+
 #include "KP-plume.hpp"
 #include "KP-run.hpp"
 #include "Knapsack/DantzigBound.hpp"
@@ -23,12 +28,15 @@
 #include "Knapsack/Greedy.hpp"
 #include "Knapsack/Instance.hpp"
 #include "Knapsack/Solver.hpp"
+#include "kp-solve/InstanceFiles.hpp"
 #include "kp-solve/Options.hpp"
 #include "kp-solve/Report.hpp"
 
 namespace kpsolve {
 
 namespace {
+
+using Json = nlohmann::ordered_json;
 
 struct Run {
    std::uint32_t seed = 0;
@@ -39,11 +47,15 @@ struct Bounds {
    std::optional<std::int64_t> greedy;  // none when no selection fits
    std::optional<knapsack::DantzigBound> dantzig;
    std::optional<knapsack::ExactResult> exact;
+   std::optional<std::int64_t> fileOptimum;  // a CSV instance's checked z
 };
 
-std::string layoutName(const Options& o) {
-   return o.layout == KP_plume::InstanceLayout::Pairs ? "pairs" : "plain";
-}
+// One instance of the batch with its bounds and runs.
+struct Job {
+   LoadedInstance loaded;
+   Bounds bounds;
+   std::vector<Run> runs;
+};
 
 std::string stopText(const std::string& stop) {
    if (stop == "time") return "the time budget";
@@ -71,9 +83,15 @@ std::string exactText(const knapsack::ExactResult& exact) {
    return "";
 }
 
-// The optimum to report against, when it is known.
+// The optimum to report against, when it is known: computed, or given by the file.
 std::optional<std::int64_t> knownOptimum(const Bounds& b) {
    if (b.exact && b.exact->status == knapsack::ExactResult::Status::Solved) return b.exact->profit;
+   return b.fileOptimum;
+}
+
+std::optional<std::string> optimumSource(const Bounds& b) {
+   if (b.exact && b.exact->status == knapsack::ExactResult::Status::Solved) return "exact";
+   if (b.fileOptimum) return "file";
    return std::nullopt;
 }
 
@@ -114,14 +132,44 @@ void printItems(std::ostream& out, const char* label, const std::vector<bool>& s
    out << "\n";
 }
 
-void printText(std::ostream& out, const knapsack::Instance& instance, const Bounds& b,
-               const std::vector<Run>& runs) {
+void printHeader(std::ostream& out, const Options& o, const Job& job, std::uint32_t seed) {
+   const knapsack::Instance& instance = job.loaded.instance;
+   const double timeLimit = o.timeLimitOr(knapsack::SolverOptions{}.timeLimit);
+   out << "instance: " << job.loaded.name << " (" << formatName(job.loaded.format) << "), "
+       << instance.size() << " items, capacity " << instance.capacity() << "\n"
+       << "solver: " << (o.init.empty() ? "greedy" : o.init) << " start, budget ";
+   if (o.iterations > 0) {
+      out << o.iterations << " iterations";
+      if (o.timeLimit) out << " or " << *o.timeLimit << " s";
+   } else {
+      out << timeLimit << " s";
+   }
+   out << " per run\nseed: " << seed << (o.seeds ? "" : " (from the random device)")
+       << "; replay with --seed " << seed << "\n";
+}
+
+void printText(std::ostream& out, const Job& job) {
+   const Bounds& b = job.bounds;
+   const std::vector<Run>& runs = job.runs;
+   for (std::size_t r = 0; r < runs.size(); ++r) {
+      const knapsack::SolverResult& result = runs[r].result;
+      out << "run " << r + 1 << ": value " << valueText(result) << ", weight " << result.weight
+          << " of " << job.loaded.instance.capacity() << ", " << result.iterations
+          << " iterations, stopped by " << stopText(result.stop) << "\n";
+   }
    out << "greedy value: " << (b.greedy ? std::to_string(*b.greedy) : "none (no selection fits)")
        << "\n";
    out << "Dantzig upper bound: "
        << (b.dantzig ? fixed(b.dantzig->value, 2) : "none (no selection fits)") << "\n";
-   out << "optimum: " << (b.exact ? exactText(*b.exact) : "not computed (ask with --exact)")
-       << "\n";
+   out << "optimum: ";
+   if (b.exact) {
+      out << exactText(*b.exact);
+   } else if (b.fileOptimum) {
+      out << *b.fileOptimum << " (given by the file)";
+   } else {
+      out << "not computed (ask with --exact)";
+   }
+   out << "\n";
    const std::optional<std::int64_t> optimum = knownOptimum(b);
    if (runs.size() > 1) {
       std::vector<double> values;
@@ -140,12 +188,13 @@ void printText(std::ostream& out, const knapsack::Instance& instance, const Boun
    }
    const Run& best = bestRun(runs);
    out << "best value: " << valueText(best.result) << " (weight " << best.result.weight << " of "
-       << instance.capacity() << ", seed " << best.seed << ")"
+       << job.loaded.instance.capacity() << ", seed " << best.seed << ")"
        << (best.result.feasible ? "" : ", over the capacity: not feasible") << "\n";
    bool exact = false;
    if (best.result.provenOptimal ||
        (optimum && best.result.feasible && best.result.profit >= *optimum)) {
-      out << "proven optimal: yes\n";
+      out << "proven optimal: yes" << (optimumSource(b) == "file" ? ", by the file's z" : "")
+          << "\n";
    } else if (const auto gap = gapPercent(b, best.result, exact)) {
       out << "gap: " << (exact ? "" : "at most ") << fixed(*gap, 2) << " % below the optimum"
           << (exact ? "" : " (by the Dantzig bound)") << "\n";
@@ -154,79 +203,175 @@ void printText(std::ostream& out, const knapsack::Instance& instance, const Boun
    if (b.exact && b.exact->status == knapsack::ExactResult::Status::Solved) {
       printItems(out, "optimal solution (exact): ", b.exact->selection);
    }
-   out.flush();
 }
 
-void printCsv(std::ostream& out, const Options& o, const knapsack::Instance& instance,
-              const Bounds& b, const std::vector<Run>& runs) {
-   out << "instance,format,n,capacity,run,seed,value,weight,feasible,seconds,iterations,stop,"
-          "proven_optimal,greedy,dantzig_bound,optimum,gap_percent\n";
+const char* const kCsvHeader =
+    "instance,format,n,capacity,run,seed,value,weight,feasible,seconds,iterations,stop,"
+    "proven_optimal,greedy,dantzig_bound,optimum,gap_percent\n";
+
+void printCsv(std::ostream& out, const Job& job) {
+   const Bounds& b = job.bounds;
+   const knapsack::Instance& instance = job.loaded.instance;
    const std::optional<std::int64_t> optimum = knownOptimum(b);
-   for (std::size_t i = 0; i < runs.size(); ++i) {
-      const knapsack::SolverResult& r = runs[i].result;
+   for (std::size_t i = 0; i < job.runs.size(); ++i) {
+      const knapsack::SolverResult& r = job.runs[i].result;
       bool exact = false;
       const auto gap = gapPercent(b, r, exact);
-      out << csvField(o.instance) << ',' << layoutName(o) << ',' << instance.size() << ','
-          << instance.capacity() << ',' << i + 1 << ',' << runs[i].seed << ',' << valueText(r)
-          << ',' << r.weight << ',' << (r.feasible ? "true" : "false") << ',' << fixed(r.seconds, 6)
-          << ',' << r.iterations << ',' << r.stop << ',' << (r.provenOptimal ? "true" : "false")
-          << ',' << (b.greedy ? std::to_string(*b.greedy) : "") << ','
+      out << csvField(job.loaded.name) << ',' << formatName(job.loaded.format) << ','
+          << instance.size() << ',' << instance.capacity() << ',' << i + 1 << ','
+          << job.runs[i].seed << ',' << valueText(r) << ',' << r.weight << ','
+          << (r.feasible ? "true" : "false") << ',' << fixed(r.seconds, 6) << ',' << r.iterations
+          << ',' << r.stop << ',' << (r.provenOptimal ? "true" : "false") << ','
+          << (b.greedy ? std::to_string(*b.greedy) : "") << ','
           << (b.dantzig ? fixed(b.dantzig->value, 6) : "") << ','
           << (optimum ? std::to_string(*optimum) : "") << ',' << (gap ? fixed(*gap, 6) : "")
           << '\n';
    }
-   out.flush();
 }
 
-void printJson(std::ostream& out, const Options& o, const knapsack::Instance& instance,
-               const Bounds& b, const std::vector<Run>& runs) {
-   const std::optional<std::int64_t> optimum = knownOptimum(b);
-   out << "{\n  \"instance\": " << jsonString(o.instance) << ",\n  \"format\": \"" << layoutName(o)
-       << "\",\n  \"n\": " << instance.size() << ",\n  \"capacity\": " << instance.capacity()
-       << ",\n  \"method\": \"solver\""
-       << ",\n  \"parameters\": {\"time_limit\": "
-       << (o.iterations > 0 && !o.timeLimit
-               ? "null"
-               : fixed(o.timeLimitOr(knapsack::SolverOptions{}.timeLimit), 6))
-       << ", \"iterations\": " << (o.iterations > 0 ? std::to_string(o.iterations) : "null")
-       << ", \"init\": \"" << (o.init.empty() ? "greedy" : o.init) << "\"},\n"
-       << "  \"greedy\": " << (b.greedy ? std::to_string(*b.greedy) : "null")
-       << ",\n  \"dantzig_bound\": " << (b.dantzig ? fixed(b.dantzig->value, 6) : "null")
-       << ",\n  \"optimum\": " << (optimum ? std::to_string(*optimum) : "null")
-       << ",\n  \"runs\": [";
-   for (std::size_t i = 0; i < runs.size(); ++i) {
-      const knapsack::SolverResult& r = runs[i].result;
-      bool exact = false;
-      const auto gap = gapPercent(b, r, exact);
-      out << (i ? "," : "") << "\n    {\"run\": " << i + 1 << ", \"seed\": " << runs[i].seed
-          << ", \"value\": " << valueText(r) << ", \"weight\": " << r.weight
-          << ", \"feasible\": " << (r.feasible ? "true" : "false")
-          << ", \"seconds\": " << fixed(r.seconds, 6) << ", \"iterations\": " << r.iterations
-          << ", \"stop\": \"" << r.stop
-          << "\", \"proven_optimal\": " << (r.provenOptimal ? "true" : "false")
-          << ", \"gap_percent\": " << (gap ? fixed(*gap, 6) : "null") << ", \"items\": [";
-      const std::vector<std::size_t> items = itemsOf(r.selection);
-      for (std::size_t k = 0; k < items.size(); ++k) out << (k ? ", " : "") << items[k];
-      out << "]}";
-   }
-   out << "\n  ],\n  \"interrupted\": " << (interrupted ? "true" : "false") << "\n}" << std::endl;
+template <class T>
+Json orNull(const std::optional<T>& value) {
+   return value ? Json(*value) : Json(nullptr);
 }
+
+// The record of one instance: the CSV's fields, the instance's once and each run's in "runs".
+Json jsonOf(const Options& o, const Job& job, bool interrupted) {
+   const Bounds& b = job.bounds;
+   const knapsack::Instance& instance = job.loaded.instance;
+   Json record;
+   record["instance"] = job.loaded.name;
+   // A name that is not UTF-8 is written with U+FFFD in its place (see dump()); its bytes are
+   // then given in hexadecimal too, so that the run can be replayed.
+   const std::string shown =
+       Json(job.loaded.name).dump(-1, ' ', false, Json::error_handler_t::replace);
+   if (shown != Json(job.loaded.name).dump(-1, ' ', false, Json::error_handler_t::ignore)) {
+      static const char* const hex = "0123456789abcdef";
+      std::string bytes;
+      for (unsigned char c : job.loaded.name) {
+         bytes += hex[c >> 4];
+         bytes += hex[c & 15];
+      }
+      record["instance_hex"] = bytes;
+   }
+   record["file"] = job.loaded.file;
+   record["format"] = formatName(job.loaded.format);
+   record["n"] = instance.size();
+   record["capacity"] = instance.capacity();
+   record["method"] = "solver";
+   Json parameters;
+   parameters["time_limit"] = o.iterations > 0 && !o.timeLimit
+                                  ? Json(nullptr)
+                                  : Json(o.timeLimitOr(knapsack::SolverOptions{}.timeLimit));
+   parameters["iterations"] = o.iterations > 0 ? Json(o.iterations) : Json(nullptr);
+   parameters["init"] = o.init.empty() ? "greedy" : o.init;
+   parameters["runs"] = o.runs;
+   parameters["exact"] = o.exact;
+   record["parameters"] = parameters;
+   record["greedy"] = orNull(b.greedy);
+   record["dantzig_bound"] = b.dantzig ? Json(b.dantzig->value) : Json(nullptr);
+   record["optimum"] = orNull(knownOptimum(b));
+   record["optimum_source"] = orNull(optimumSource(b));
+   Json runs = Json::array();
+   for (std::size_t i = 0; i < job.runs.size(); ++i) {
+      const knapsack::SolverResult& r = job.runs[i].result;
+      bool exact = false;
+      Json run;
+      run["run"] = i + 1;
+      run["seed"] = job.runs[i].seed;
+      run["value"] = r.feasible ? Json(r.profit) : Json(r.value);
+      run["weight"] = r.weight;
+      run["feasible"] = r.feasible;
+      run["seconds"] = r.seconds;
+      run["iterations"] = r.iterations;
+      run["stop"] = r.stop;
+      run["proven_optimal"] = r.provenOptimal;
+      run["gap_percent"] = orNull(gapPercent(b, r, exact));
+      run["items"] = itemsOf(r.selection);
+      runs.push_back(run);
+   }
+   record["runs"] = runs;
+   record["interrupted"] = interrupted;
+   return record;
+}
+
+void printJson(std::ostream& out, const Json& record, bool oneLine) {
+   out << record.dump(oneLine ? -1 : 2, ' ', false, Json::error_handler_t::replace) << "\n";
+}
+
+// The status line on standard error: elapsed time of the budget, temperature, current and best
+// value, gap to the bound and iterations per second of the stage reported last, a few times a
+// second; cleared at the end.
+class StatusLine {
+public:
+   explicit StatusLine(bool enabled) : enabled(enabled) {}
+   StatusLine(const StatusLine&) = delete;
+   StatusLine& operator=(const StatusLine&) = delete;
+   ~StatusLine() { clear(); }
+
+   void report(const std::string& label, double budget, const knapsack::Progress& p,
+               std::optional<double> bound) {
+      if (!enabled) return;
+      const auto now = std::chrono::steady_clock::now();
+      std::lock_guard<std::mutex> hold(lock);
+      if (shown && now - last < std::chrono::milliseconds(250)) return;
+      std::ostringstream line;
+      line << label << "  " << fixed(p.seconds, 1) << "/" << fixed(budget, 1) << " s  T "
+           << std::setprecision(3) << p.temperature << "  current " << whole(p.current) << "  best "
+           << p.best;
+      if (bound && *bound > 0) {
+         line << "  gap <= " << fixed(std::max(0.0, 100.0 * (*bound - p.best) / *bound), 3) << " %";
+      }
+      if (p.seconds > 0) {
+         line << "  " << fixed(static_cast<double>(p.iterations) / p.seconds / 1e6, 2) << " M it/s";
+      }
+      std::cerr << "\r" << line.str() << "\x1b[K" << std::flush;
+      shown = true;
+      last = now;
+   }
+
+   void clear() {
+      std::lock_guard<std::mutex> hold(lock);
+      if (enabled && shown) std::cerr << "\r\x1b[K" << std::flush;
+      shown = false;
+   }
+
+private:
+   bool enabled;
+   bool shown = false;
+   std::mutex lock;
+   std::chrono::steady_clock::time_point last;
+};
 
 }  // namespace
 
 int runSolverMethod(const Options& o) {
-   std::optional<knapsack::Instance> loaded;
-   try {
-      KP_plume::ProblemContext read;
-      lexmill::Scanner scanner = KP_plume::openInstance(o.instance);
-      read.read(scanner, o.layout);
-      loaded.emplace(std::vector<std::int64_t>(read.p.begin(), read.p.end()),
-                     std::vector<std::int64_t>(read.w.begin(), read.w.end()), read.Q);
-   } catch (const std::exception& e) {  // InstanceError, or knapsack::InvalidInstance
-      std::cerr << "error: " << KP_plume::printable(o.instance) << ": " << e.what() << std::endl;
-      return 1;
+   int status = 0;
+   std::vector<Job> jobs;
+   for (const std::string& file : o.instances) {
+      try {
+         const Source source = openSource(file);
+         std::string note;
+         const Format format = resolveFormat(source, o.format, note);
+         if (!note.empty()) {
+            std::cerr << "note: " << KP_plume::printable(file) << ": " << note
+                      << " (choose with --format)" << std::endl;
+         }
+         std::vector<std::string> notes;
+         for (LoadedInstance& loaded : readInstances(source, format, notes)) {
+            Job job;
+            job.loaded = std::move(loaded);
+            jobs.push_back(std::move(job));
+         }
+         for (const std::string& n : notes) {
+            std::cerr << "note: " << KP_plume::printable(file) << ": " << KP_plume::printable(n)
+                      << std::endl;
+         }
+      } catch (const std::exception& e) {  // InstanceError, or knapsack::InvalidInstance
+         std::cerr << "error: " << KP_plume::printable(file) << ": " << e.what() << std::endl;
+         status = 1;
+      }
    }
-   const knapsack::Instance& instance = *loaded;
+   if (jobs.empty()) return status;
 
    std::ofstream traceFile;
    std::mutex traceLock;
@@ -237,32 +382,23 @@ int runSolverMethod(const Options& o) {
                    << std::endl;
          return 1;
       }
-      traceFile << "run,stage,seconds,temperature,best\n" << std::setprecision(10);
+      traceFile << "run,stage,seconds,temperature,best,instance\n" << std::setprecision(10);
    }
 
    const std::uint32_t baseSeed = o.seeds ? o.seeds->rand : std::random_device("default")();
    const double timeLimit = o.timeLimitOr(knapsack::SolverOptions{}.timeLimit);
-   if (o.output == Output::Text) {
-      std::cout << "instance: " << o.instance << " (" << layoutName(o) << "), " << instance.size()
-                << " items, capacity " << instance.capacity() << "\n"
-                << "solver: " << (o.init.empty() ? "greedy" : o.init) << " start, budget ";
-      if (o.iterations > 0) {
-         std::cout << o.iterations << " iterations";
-         if (o.timeLimit) std::cout << " or " << *o.timeLimit << " s";
-      } else {
-         std::cout << timeLimit << " s";
+   for (Job& job : jobs) {
+      Bounds& bounds = job.bounds;
+      const knapsack::Instance& instance = job.loaded.instance;
+      if (const auto greedy = knapsack::greedySelection(instance)) {
+         bounds.greedy = knapsack::totalsOf(instance, *greedy).profit;
       }
-      std::cout << " per run\nseed: " << baseSeed << (o.seeds ? "" : " (from the random device)")
-                << "; replay with --seed " << baseSeed << std::endl;
-   }
-
-   Bounds bounds;
-   if (const auto greedy = knapsack::greedySelection(instance)) {
-      bounds.greedy = knapsack::totalsOf(instance, *greedy).profit;
-   }
-   bounds.dantzig = knapsack::dantzigBound(instance);
-   if (o.exact) {
-      bounds.exact = knapsack::solveExactly(instance, {}, [] { return interrupted.load(); });
+      bounds.dantzig = knapsack::dantzigBound(instance);
+      bounds.fileOptimum = job.loaded.fileOptimum;
+      if (o.exact) {
+         bounds.exact = knapsack::solveExactly(instance, {}, [] { return interrupted.load(); });
+      }
+      job.runs.resize(static_cast<std::size_t>(o.runs));
    }
 
    knapsack::SolverOptions base;
@@ -271,55 +407,70 @@ int runSolverMethod(const Options& o) {
    base.start = o.init == "random"  ? knapsack::Start::Random
                 : o.init == "empty" ? knapsack::Start::Empty
                                     : knapsack::Start::Greedy;
-   base.knownOptimum = knownOptimum(bounds);
    base.stopRequested = [] { return interrupted.load(); };
 
-   std::vector<Run> runs(static_cast<std::size_t>(o.runs));
-   const auto solveRun = [&](std::size_t r) {
+   StatusLine statusLine(o.progress.value_or(isatty(STDERR_FILENO) == 1));
+   const std::size_t runsPerJob = static_cast<std::size_t>(o.runs);
+   const std::size_t tasks = jobs.size() * runsPerJob;
+   const auto solveTask = [&](std::size_t t) {
+      Job& job = jobs[t / runsPerJob];
+      const std::size_t r = t % runsPerJob;
       knapsack::SolverOptions options = base;
       options.seed = baseSeed + static_cast<std::uint32_t>(r);
-      if (traceFile.is_open()) {
-         options.onStage = [&traceFile, &traceLock, r](const knapsack::Progress& p) {
+      options.knownOptimum = knownOptimum(job.bounds);
+      const std::optional<double> bound =
+          job.bounds.dantzig ? std::optional<double>(job.bounds.dantzig->value) : std::nullopt;
+      const std::string label = jobs.size() > 1 ? "[" + std::to_string(t / runsPerJob + 1) + "/" +
+                                                      std::to_string(jobs.size()) + "] run " +
+                                                      std::to_string(r + 1)
+                                                : "run " + std::to_string(r + 1);
+      options.onStage = [&, r, label, bound, t](const knapsack::Progress& p) {
+         statusLine.report(label, base.timeLimit, p, bound);
+         if (traceFile.is_open()) {
             std::lock_guard<std::mutex> hold(traceLock);
             traceFile << r + 1 << ',' << p.stage << ',' << p.seconds << ',' << p.temperature << ','
-                      << p.best << '\n';
-         };
-      }
-      runs[r].seed = options.seed;
-      runs[r].result = knapsack::solve(instance, options);
+                      << p.best << ',' << t / runsPerJob + 1 << '\n';
+         }
+      };
+      job.runs[r].seed = options.seed;
+      job.runs[r].result = knapsack::solve(job.loaded.instance, options);
    };
    const unsigned cores = std::max(1u, std::thread::hardware_concurrency());
-   const std::size_t jobs =
-       std::min<std::size_t>(o.jobs > 0 ? static_cast<std::size_t>(o.jobs) : cores, runs.size());
-   if (jobs <= 1) {
-      for (std::size_t r = 0; r < runs.size(); ++r) solveRun(r);
+   const std::size_t threads =
+       std::min<std::size_t>(o.jobs > 0 ? static_cast<std::size_t>(o.jobs) : cores, tasks);
+   if (threads <= 1) {
+      for (std::size_t t = 0; t < tasks; ++t) solveTask(t);
    } else {
       std::atomic<std::size_t> next{0};
       std::vector<std::thread> workers;
-      for (std::size_t j = 0; j < jobs; ++j) {
+      for (std::size_t j = 0; j < threads; ++j) {
          workers.emplace_back([&] {
-            for (std::size_t r = next++; r < runs.size(); r = next++) solveRun(r);
+            for (std::size_t t = next++; t < tasks; t = next++) solveTask(t);
          });
       }
       for (std::thread& worker : workers) worker.join();
    }
+   statusLine.clear();
 
-   double seconds = 0;
-   if (o.output == Output::Text) {
-      for (std::size_t r = 0; r < runs.size(); ++r) {
-         const knapsack::SolverResult& result = runs[r].result;
-         std::cout << "run " << r + 1 << ": value " << valueText(result) << ", weight "
-                   << result.weight << " of " << instance.capacity() << ", " << result.iterations
-                   << " iterations, stopped by " << stopText(result.stop) << "\n";
-         seconds += result.seconds / runs.size();
+   const bool batch = jobs.size() > 1;
+   if (o.output == Output::Csv) std::cout << kCsvHeader;
+   for (std::size_t k = 0; k < jobs.size(); ++k) {
+      const Job& job = jobs[k];
+      if (o.output == Output::Text) {
+         if (k > 0) std::cout << "\n";
+         printHeader(std::cout, o, job, baseSeed);
+         printText(std::cout, job);
+         double seconds = 0;
+         for (const Run& r : job.runs) seconds += r.result.seconds / job.runs.size();
+         std::cout.flush();
+         std::cerr << "time: " << fixed(seconds, 3) << " s per run" << std::endl;
+      } else if (o.output == Output::Csv) {
+         printCsv(std::cout, job);
+      } else {
+         printJson(std::cout, jsonOf(o, job, interrupted), batch);
       }
-      printText(std::cout, instance, bounds, runs);
-      std::cerr << "time: " << fixed(seconds, 3) << " s per run" << std::endl;
-   } else if (o.output == Output::Csv) {
-      printCsv(std::cout, o, instance, bounds, runs);
-   } else {
-      printJson(std::cout, o, instance, bounds, runs);
    }
+   std::cout.flush();
    if (traceFile.is_open()) {
       traceFile.close();
       if (!traceFile) {
@@ -328,7 +479,8 @@ int runSolverMethod(const Options& o) {
          return 1;
       }
    }
-   return interrupted ? 130 : 0;
+   if (interrupted) return 130;
+   return status;
 }
 
 }  // namespace kpsolve

@@ -29,11 +29,12 @@ int run(int argc, char** argv) {
    try {
       o = kpsolve::parseOptions(argc, argv);
    } catch (const kpsolve::UsageError& e) {
-      std::cerr << "kp-solve: " << KP_plume::printable(e.what()) << "\n\n" << kpsolve::usageText();
+      std::cerr << "kp-solve: " << KP_plume::printable(e.what())
+                << "\nRun kp-solve --help for the options." << std::endl;
       return 2;
    }
-   if (o.help) {
-      std::cout << kpsolve::usageText();
+   if (o.print) {
+      std::cout << *o.print;
       return 0;
    }
    return o.method == kpsolve::Method::Program ? kpsolve::runProgramMethod(o)

@@ -1,0 +1,259 @@
+// Opening instance files once, telling their layout, and reading plain, pairs and CSV files.
+#include "kp-solve/InstanceFiles.hpp"
+
+#include <cerrno>
+#include <cstdlib>
+#include <fstream>
+#include <iostream>
+#include <iterator>
+#include <sstream>
+#include <utility>
+
+#include "KP-plume.hpp"
+#include "KP-run.hpp"
+
+namespace kpsolve {
+
+namespace {
+
+using KP_plume::InstanceError;
+
+constexpr std::size_t kPrefixBytes = 65536;
+
+std::vector<std::string> tokensOf(const std::string& line) {
+   std::vector<std::string> tokens;
+   std::istringstream in(line);
+   for (std::string token; in >> token;) tokens.push_back(token);
+   return tokens;
+}
+
+// The lines of `text` without their line ends; a last line cut by the end of a prefix is kept
+// and marked by `lastCut`.
+std::vector<std::string> linesOf(const std::string& text, bool& lastCut) {
+   std::vector<std::string> lines;
+   std::size_t start = 0;
+   lastCut = false;
+   while (start < text.size()) {
+      const std::size_t end = text.find('\n', start);
+      if (end == std::string::npos) {
+         lines.push_back(text.substr(start));
+         lastCut = true;
+         break;
+      }
+      lines.push_back(text.substr(start, end - start));
+      start = end + 1;
+   }
+   for (std::string& line : lines) {
+      if (!line.empty() && line.back() == '\r') line.pop_back();
+   }
+   return lines;
+}
+
+bool isBlank(const std::string& line) { return tokensOf(line).empty(); }
+
+std::int64_t wholeNumber(const std::string& text, const std::string& what, std::size_t line) {
+   errno = 0;
+   char* end = nullptr;
+   const long long value = std::strtoll(text.c_str(), &end, 10);
+   if (text.empty() || *end != '\0' || errno == ERANGE) {
+      throw InstanceError("line " + std::to_string(line) + ": " + what +
+                          " is not a whole number in 64 bits: \"" + KP_plume::printable(text) +
+                          "\"");
+   }
+   return value;
+}
+
+// Pisinger's CSV: per instance its name; "n N", "c C", "z Z" and "time T"; N lines "i,p,w,x";
+// a line of dashes.
+std::vector<LoadedInstance> readCsv(const Source& source, std::vector<std::string>& notes) {
+   bool cut = false;
+   const std::vector<std::string> lines = linesOf(*source.text, cut);
+   std::vector<LoadedInstance> instances;
+   std::size_t k = 0;
+   const auto fail = [&](const std::string& why) {
+      throw InstanceError("line " + std::to_string(k + 1) + ": " + why);
+   };
+   while (true) {
+      while (k < lines.size() && isBlank(lines[k])) ++k;
+      if (k == lines.size()) break;
+      LoadedInstance loaded;
+      loaded.file = source.file;
+      loaded.format = Format::Csv;
+      loaded.name = tokensOf(lines[k]).front();
+      ++k;
+      std::optional<std::int64_t> n, c, z;
+      while (k < lines.size() && !(n && c && z && lines[k].find(',') != std::string::npos)) {
+         const std::vector<std::string> fields = tokensOf(lines[k]);
+         if (fields.size() != 2)
+            fail("expected \"n N\", \"c C\", \"z Z\" or \"time T\" of " + loaded.name);
+         if (fields[0] == "n") {
+            n = wholeNumber(fields[1], "n", k + 1);
+         } else if (fields[0] == "c") {
+            c = wholeNumber(fields[1], "c", k + 1);
+         } else if (fields[0] == "z") {
+            z = wholeNumber(fields[1], "z", k + 1);
+         } else if (fields[0] != "time") {
+            fail("unknown field \"" + KP_plume::printable(fields[0]) + "\" of " + loaded.name);
+         }
+         ++k;
+      }
+      if (!n || !c || !z) fail("the instance " + loaded.name + " lacks its n, c or z line");
+      if (*n < 0) fail("n is negative");
+      std::vector<std::int64_t> profits, weights;
+      std::vector<bool> x;
+      for (std::int64_t i = 0; i < *n; ++i, ++k) {
+         if (k == lines.size()) fail("the file ends inside the items of " + loaded.name);
+         std::vector<std::string> fields;
+         std::istringstream in(lines[k]);
+         for (std::string field; std::getline(in, field, ',');)
+            fields.push_back(tokensOf(field).empty() ? "" : tokensOf(field).front());
+         if (fields.size() != 4) fail("expected an item \"i,p,w,x\" of " + loaded.name);
+         profits.push_back(wholeNumber(fields[1], "a profit", k + 1));
+         weights.push_back(wholeNumber(fields[2], "a weight", k + 1));
+         const std::int64_t taken = wholeNumber(fields[3], "x", k + 1);
+         if (taken != 0 && taken != 1) fail("x must be 0 or 1");
+         x.push_back(taken == 1);
+      }
+      while (k < lines.size() && isBlank(lines[k])) ++k;
+      if (k == lines.size() || lines[k].find_first_not_of("- \t") != std::string::npos ||
+          lines[k].find('-') == std::string::npos) {
+         fail("expected the line of dashes that ends " + loaded.name);
+      }
+      ++k;
+      loaded.instance = knapsack::Instance(std::move(profits), std::move(weights), *c);
+      const knapsack::Totals totals = knapsack::totalsOf(loaded.instance, x);
+      if (totals.profit == *z && totals.weight <= *c) {
+         loaded.fileOptimum = *z;
+      } else {
+         notes.push_back(loaded.name + ": its x has profit " + std::to_string(totals.profit) +
+                         " and weight " + std::to_string(totals.weight) +
+                         ", not z = " + std::to_string(*z) + " within c = " + std::to_string(*c) +
+                         "; its z is not used");
+      }
+      instances.push_back(std::move(loaded));
+   }
+   if (instances.empty()) throw InstanceError("the file holds no instance");
+   return instances;
+}
+
+}  // namespace
+
+std::string formatName(Format format) {
+   switch (format) {
+      case Format::Auto:
+         return "auto";
+      case Format::Plain:
+         return "plain";
+      case Format::Pairs:
+         return "pairs";
+      case Format::Csv:
+         return "csv";
+   }
+   return "";
+}
+
+lexmill::Scanner Source::scanner() const {
+   if (text) return lexmill::Scanner(*text);
+   return KP_plume::openInstance(file);
+}
+
+Source openSource(const std::string& file) {
+   Source source;
+   source.file = file;
+   if (file == "-") {
+      source.text = std::string(std::istreambuf_iterator<char>(std::cin), {});
+      if (std::cin.bad()) throw InstanceError("standard input could not be read");
+   } else {
+      const auto status = KP_plume::checkInstancePath(file);
+      std::ifstream in(file, std::ios::binary);
+      if (!in) throw InstanceError("cannot be opened for reading");
+      if (std::filesystem::is_regular_file(status)) {
+         // Read again from the start when it is solved: only the prefix is kept.
+         std::string prefix(kPrefixBytes, '\0');
+         in.read(prefix.data(), static_cast<std::streamsize>(prefix.size()));
+         prefix.resize(static_cast<std::size_t>(in.gcount()));
+         source.prefix = std::move(prefix);
+         return source;
+      }
+      // A FIFO, a pipe, a device: opened once and read whole.
+      source.text = std::string(std::istreambuf_iterator<char>(in), {});
+      if (in.bad()) throw InstanceError("the file could not be read");
+   }
+   source.prefix = source.text->substr(0, kPrefixBytes);
+   return source;
+}
+
+Format resolveFormat(const Source& source, Format requested, std::string& note) {
+   if (requested != Format::Auto) return requested;
+   bool cut = false;
+   std::vector<std::string> lines = linesOf(source.prefix, cut);
+   std::size_t k = 0;
+   while (k < lines.size() && isBlank(lines[k])) ++k;
+   // Pisinger's CSV: a name, then "n N".
+   if (k + 1 < lines.size()) {
+      const std::vector<std::string> second = tokensOf(lines[k + 1]);
+      const std::vector<std::string> first = tokensOf(lines[k]);
+      if (first.size() == 1 && second.size() == 2 && second[0] == "n" &&
+          !lexmill::Scanner::parseInt(first[0])) {
+         return Format::Csv;
+      }
+   }
+   // n and Q, on one line or two; then the first line of items tells the layout.
+   std::vector<std::string> header;
+   for (; k < lines.size() && header.size() < 2; ++k) {
+      for (const std::string& token : tokensOf(lines[k])) header.push_back(token);
+   }
+   const std::optional<int> n =
+       header.empty() ? std::nullopt : lexmill::Scanner::parseInt(header[0]);
+   if (header.size() != 2 || !n) {
+      if (header.size() > 2) note = "n, Q and the items share a line; read as plain";
+      return Format::Plain;  // the reader reports what is wrong, if anything
+   }
+   while (k < lines.size() && isBlank(lines[k])) ++k;
+   if (k == lines.size()) return Format::Plain;
+   const std::size_t count = tokensOf(lines[k]).size();
+   const bool lineCut = cut && k + 1 == lines.size();
+   if (*n != 2 && count == 2 && !lineCut) return Format::Pairs;
+   if (*n != 2 && (count == static_cast<std::size_t>(*n) || (lineCut && count > 2))) {
+      return Format::Plain;
+   }
+   if (*n == 2 && count == 2) {
+      note =
+          "two items, on lines of two integers: plain and pairs read them alike by their lines; "
+          "read as plain";
+   } else {
+      note = "the first line of items holds " + std::to_string(count) + " integer" +
+             (count == 1 ? "" : "s") + ", which shows neither layout; read as plain";
+   }
+   return Format::Plain;
+}
+
+std::vector<LoadedInstance> readInstances(const Source& source, Format format,
+                                          std::vector<std::string>& notes) {
+   if (format == Format::Csv) {
+      if (!source.text) {
+         std::ifstream in(source.file, std::ios::binary);
+         Source whole = source;
+         whole.text = std::string(std::istreambuf_iterator<char>(in), {});
+         if (in.bad()) throw InstanceError("the file could not be read");
+         return readCsv(whole, notes);
+      }
+      return readCsv(source, notes);
+   }
+   lexmill::Scanner scanner = source.scanner();
+   KP_plume::ProblemContext read;
+   read.read(scanner, format == Format::Pairs ? KP_plume::InstanceLayout::Pairs
+                                              : KP_plume::InstanceLayout::Plain);
+   LoadedInstance loaded;
+   loaded.file = source.file;
+   loaded.name = source.file;
+   loaded.format = format;
+   loaded.instance =
+       knapsack::Instance(std::vector<std::int64_t>(read.p.begin(), read.p.end()),
+                          std::vector<std::int64_t>(read.w.begin(), read.w.end()), read.Q);
+   std::vector<LoadedInstance> instances;
+   instances.push_back(std::move(loaded));
+   return instances;
+}
+
+}  // namespace kpsolve

@@ -1,0 +1,52 @@
+// Reading kp-solve's instance files: the program's plain layout, pairs, and Pisinger's CSV of
+// many instances; standard input; and telling the layouts apart (--format auto).
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "Kestrel/Lexmill/Scanner.hpp"
+#include "Knapsack/Instance.hpp"
+#include "kp-solve/Options.hpp"
+
+namespace kpsolve {
+
+// One instance as read, with where it came from.
+struct LoadedInstance {
+   std::string file;  // the file as given ("-": standard input)
+   std::string name;  // the file, or for a CSV instance its own name
+   Format format = Format::Plain;
+   knapsack::Instance instance;
+   std::optional<std::int64_t> fileOptimum;  // a CSV instance's z, when its x has that value
+};
+
+// An opened instance file: the name it was given, and either the path of a regular file (which
+// may be read again) or the whole text (standard input, a FIFO, a pipe: read once).
+struct Source {
+   std::string file;
+   std::optional<std::string> text;
+   std::string prefix;  // the first bytes, to tell the layout by
+
+   // A scanner over the whole input, from its start.
+   lexmill::Scanner scanner() const;
+};
+
+// Opens `file` ("-" is standard input). Throws KP_plume::InstanceError with the fault.
+Source openSource(const std::string& file);
+
+// The layout of `source` for `requested` (Auto tells it by the text). When the lines do not
+// settle it, `note` says which was chosen and why.
+Format resolveFormat(const Source& source, Format requested, std::string& note);
+
+// Every instance of `source` in `format` (Plain, Pairs or Csv). Throws KP_plume::InstanceError
+// (or knapsack::InvalidInstance) with the fault; adds to `notes` what the reader noticed (a CSV
+// instance whose x disagrees with its z).
+std::vector<LoadedInstance> readInstances(const Source& source, Format format,
+                                          std::vector<std::string>& notes);
+
+// "plain", "pairs" or "csv".
+std::string formatName(Format format);
+
+}  // namespace kpsolve
