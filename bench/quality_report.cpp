@@ -6,7 +6,6 @@
 #include <algorithm>
 #include <atomic>
 #include <cstdint>
-#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <iomanip>
@@ -17,6 +16,8 @@
 #include <string>
 #include <thread>
 #include <vector>
+
+#include <CLI/CLI.hpp>
 
 #include "BenchSupport.hpp"
 #include "KP-plume.hpp"
@@ -79,49 +80,43 @@ std::string percent(double x) {
    return out.str();
 }
 
-std::optional<Settings> parse(int argc, char** argv) {
-   Settings s;
-   for (int i = 1; i + 1 < argc; i += 2) {
-      const std::string option = argv[i];
-      const std::string value = argv[i + 1];
-      char* end = nullptr;
-      if (option == "--folder") {
-         s.folder = value;
-      } else if (option == "--seeds") {
-         s.seeds = static_cast<int>(std::strtol(value.c_str(), &end, 10));
-         if (*end || s.seeds < 1) return std::nullopt;
-      } else if (option == "--seconds") {
-         s.seconds = std::strtod(value.c_str(), &end);
-         if (*end || !(s.seconds > 0)) return std::nullopt;
-      } else if (option == "--jobs") {
-         s.jobs = static_cast<unsigned>(std::strtoul(value.c_str(), &end, 10));
-         if (*end || s.jobs < 1) return std::nullopt;
-      } else if (option == "--sizes") {
-         s.sizes.clear();
-         std::istringstream list(value);
-         for (std::string item; std::getline(list, item, ',');) {
-            const unsigned long n = std::strtoul(item.c_str(), &end, 10);
-            if (*end || item.empty()) return std::nullopt;
-            if (n > 0) s.sizes.push_back(n);
-         }
-      } else {
-         return std::nullopt;
-      }
+// The command line, or the exit status when there is nothing to run (help, or a usage error).
+std::optional<int> parse(int argc, char** argv, Settings& s) {
+   CLI::App app(
+       "The knapsack solver on the public instances of a folder and on generated instances of "
+       "every family, several seeds each; prints one Markdown table.",
+       "quality_report");
+   std::string folder = s.folder.string();
+   app.add_option("--folder", folder, "the folder of instances, with its optima.tsv")
+       ->check(CLI::ExistingDirectory)
+       ->capture_default_str();
+   app.add_option("-k,--seeds", s.seeds, "runs of each instance, seeds 1 to K")
+       ->check(CLI::Range(1, 1000))
+       ->capture_default_str();
+   app.add_option("-t,--seconds", s.seconds, "the budget of each run")
+       ->check(CLI::PositiveNumber)
+       ->capture_default_str();
+   app.add_option("-j,--jobs", s.jobs, "runs at once, one thread each")
+       ->check(CLI::Range(1u, 4096u))
+       ->capture_default_str();
+   app.add_option("--sizes", s.sizes, "item counts of the generated instances (0: none)")
+       ->delimiter(',')
+       ->capture_default_str();
+   try {
+      app.parse(argc, argv);
+   } catch (const CLI::ParseError& e) {
+      return app.exit(e);
    }
-   if (argc % 2 == 0 || !fs::is_directory(s.folder)) return std::nullopt;
-   return s;
+   s.folder = folder;
+   s.sizes.erase(std::remove(s.sizes.begin(), s.sizes.end(), 0), s.sizes.end());
+   return std::nullopt;
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
-   const std::optional<Settings> settings = parse(argc, argv);
-   if (!settings) {
-      std::cerr << "usage: quality_report [--folder DIR] [--seeds K] [--seconds S] [--jobs J]\n"
-                   "                      [--sizes N,N,...]   (sizes 0: no generated instances)\n";
-      return 2;
-   }
-   const Settings& s = *settings;
+   Settings s;
+   if (const auto status = parse(argc, argv, s)) return *status;
 
    std::vector<Row> rows;
    const auto optima = readOptima(s.folder / "optima.tsv");

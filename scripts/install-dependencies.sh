@@ -1,0 +1,27 @@
+#!/usr/bin/env bash
+# Installs the Debian packages this project builds and tests with, when they are missing:
+# the compilers and build tools, GoogleTest and Google Benchmark, CLI11 and nlohmann-json
+# (kp-solve, kp-generate), GNU parallel and gnuplot (the batch recipe and the trace plot).
+# Runs apt-get as root, or through sudo. Does nothing when everything is there.
+set -euo pipefail
+missing=()
+have() { command -v "$1" >/dev/null 2>&1; }
+header() { [ -f "/usr/include/$1" ]; }
+have cmake || missing+=(cmake)
+have ninja || missing+=(ninja-build)
+have g++ || missing+=(g++)
+have python3 || missing+=(python3)
+header gtest/gtest.h || missing+=(libgtest-dev)
+header gmock/gmock.h || missing+=(libgmock-dev)
+header benchmark/benchmark.h || missing+=(libbenchmark-dev)
+header CLI/CLI.hpp || missing+=(libcli11-dev)
+header nlohmann/json.hpp || missing+=(nlohmann-json3-dev)
+have parallel || missing+=(parallel)
+have gnuplot || missing+=(gnuplot-nox)
+[ ${#missing[@]} -eq 0 ] && exit 0
+echo "installing: ${missing[*]}" >&2
+as_root=()
+[ "$(id -u)" -eq 0 ] || as_root=(sudo)
+export DEBIAN_FRONTEND=noninteractive
+"${as_root[@]}" apt-get update
+"${as_root[@]}" apt-get install -y --no-install-recommends "${missing[@]}"
