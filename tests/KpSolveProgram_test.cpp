@@ -5,6 +5,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -108,13 +109,59 @@ TEST(KpSolve, ExactMatchesThePublishedOptima) {
    EXPECT_EQ(checked, 21);
 }
 
-TEST(KpSolve, ExactIsSkippedBeyondItsBound) {
+TEST(KpSolve, ExactTellsATableTooLargeFromNoSelectionThatFits) {
+   // The bound holds for the table actually built: a negative weight moves its room into the
+   // capacity, but room beyond the other weights together is never used, so 33554000 more
+   // with 2000 light items is a small table, solved at once (it ran 50 s when the bound was
+   // checked on n and Q alone).
+   std::ostringstream shifted;
+   shifted << "2000 0\n";
+   for (int i = 0; i < 2000; ++i) shifted << 1 + i % 7 << ' ';
+   shifted << "\n-33554000";
+   for (int i = 1; i < 2000; ++i) shifted << ' ' << 1 + i % 5;
+   struct Case {
+      const char* name;
+      std::string instance;
+      std::string optimum;
+   };
+   for (const Case& c :
+        {Case{"wide", "2 2000000000 5 6 1000000000 1500000000", "optimum: skipped"},
+         Case{"shifted", shifted.str(), "optimum: 7995 (exact)"},
+         Case{"shifted past 2^25", "2 10\n-1 5\n-100000000 5", "optimum: skipped"},
+         Case{"nothing fits", "2 -5\n3 4\n1 2", "optimum: none: no selection fits"}}) {
+      TempDir dir;
+      dir.write("x.txt", c.instance);
+      const RunResult run = runProgramMethod(
+          dir.path(), {"--exact", "--quiet", "--seed", "1", "--time-limit", "0.2", "x.txt"}, 20);
+      EXPECT_EQ(run.status, 0) << c.name << run.err;
+      EXPECT_NE(run.out.find(c.optimum), std::string::npos) << c.name << "\n" << run.out;
+   }
+}
+
+TEST(KpSolve, CtrlCEndsARunInsideATemperatureStage) {
    TempDir dir;
-   dir.write("wide.txt", "2 2000000000 5 6 1000000000 1500000000");
-   const RunResult run =
-       runProgramMethod(dir.path(), {"--exact", "--quiet", "--seed", "1", "wide.txt"});
-   EXPECT_EQ(run.status, 0) << run.err;
-   EXPECT_NE(run.out.find("optimum: skipped"), std::string::npos) << run.out;
+   dir.write("x.txt", "3 10 5 4 3 6 5 4");
+   const pid_t pid = fork();
+   ASSERT_GE(pid, 0);
+   if (pid == 0) {
+      chdir(dir.path().c_str());
+      freopen("out.txt", "w", stdout);
+      freopen("err.txt", "w", stderr);
+      execl(KP_SOLVE, KP_SOLVE, "--method", "program", "--seed", "1", "--quiet", "--iters-per-temp",
+            "2147483647", "--time-limit", "60", "x.txt", static_cast<char*>(nullptr));
+      _exit(127);
+   }
+   usleep(500000);
+   const auto sent = std::chrono::steady_clock::now();
+   kill(pid, SIGINT);
+   int status = 0;
+   waitpid(pid, &status, 0);
+   const double waited =
+       std::chrono::duration<double>(std::chrono::steady_clock::now() - sent).count();
+   ASSERT_TRUE(WIFEXITED(status));
+   EXPECT_EQ(WEXITSTATUS(status), 130);
+   EXPECT_LT(waited, 5.0);  // a bound for a loaded machine; the check is per iteration
+   EXPECT_NE(readFile(dir.path() / "out.txt").find("stopped by Ctrl-C"), std::string::npos);
 }
 
 TEST(KpSolve, CsvHasOneRowPerRunAndParses) {

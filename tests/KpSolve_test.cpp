@@ -1,5 +1,6 @@
 // End-to-end tests of kp-solve's default method, the solver: known optima, the proven-optimum
 // stop, replay across --jobs under an iteration budget, every output format, and its errors.
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -61,8 +62,9 @@ TEST(KpSolveSolver, CsvAndJsonCarryTheIterationsAndParse) {
    const RunResult csv = solve({"--seed", "3", "--runs", "2", "--iterations", "50000", "--output",
                                 "csv", instances + "knapPI_1_200_1000_1.txt"});
    ASSERT_EQ(csv.status, 0) << csv.err;
+   TempDir scratch;
    const RunResult check =
-       runProgram("/usr/bin/python3", fs::temp_directory_path(),
+       runProgram("/usr/bin/python3", scratch.path(),
                   {"-c",
                    "import csv,io,sys\n"
                    "rows = list(csv.DictReader(io.StringIO(sys.argv[1])))\n"
@@ -73,7 +75,7 @@ TEST(KpSolveSolver, CsvAndJsonCarryTheIterationsAndParse) {
                                  instances + "knapPI_1_200_1000_1.txt"});
    ASSERT_EQ(json.status, 0) << json.err;
    const RunResult parsed =
-       runProgram("/usr/bin/python3", fs::temp_directory_path(),
+       runProgram("/usr/bin/python3", scratch.path(),
                   {"-c",
                    "import json,sys\n"
                    "d = json.loads(sys.argv[1])\n"
@@ -126,6 +128,181 @@ TEST(KpGenerate, WritesEveryFamilyAndRefusesWhatTheFormatCannotHold) {
    const RunResult unknown = runProgram(KP_GENERATE, dir.path(), {"correlated", "10"});
    EXPECT_EQ(unknown.status, 2);
    EXPECT_NE(unknown.err.find("spanner-strongly-correlated"), std::string::npos) << unknown.err;
+}
+
+// Runs /usr/bin/python3 on `script` with `args`; its standard output.
+std::string python(const std::string& script, const std::vector<std::string>& args = {}) {
+   std::vector<std::string> all = {"-c", script};
+   all.insert(all.end(), args.begin(), args.end());
+   TempDir dir;  // runProgram keeps the output in the folder: one of its own per call
+   const RunResult run = runProgram("/usr/bin/python3", dir.path(), all, 120);
+   EXPECT_EQ(run.status, 0) << run.err;
+   return run.out;
+}
+
+// The fields of a CSV output but those that name the file and its layout, and the seconds.
+std::vector<std::string> resultColumns(const std::string& csv) {
+   std::vector<std::string> rows;
+   for (const std::string& line : lines(csv)) {
+      std::vector<std::string> fields;
+      std::istringstream in(line);
+      for (std::string field; std::getline(in, field, ',');) fields.push_back(field);
+      fields.erase(fields.begin() + 9);  // seconds
+      fields.erase(fields.begin(), fields.begin() + 2);
+      std::string row;
+      for (const std::string& field : fields) row += field + ",";
+      rows.push_back(row);
+   }
+   return rows;
+}
+
+TEST(KpSolveFormats, EveryLayoutIsRecognisedAndReadsAsThePlainFile) {
+   struct Case {
+      std::string file;
+      const char* format;  // what auto finds
+      std::string plain;   // the same instance in the plain layout
+   };
+   for (const Case& c :
+        {Case{instances + "pairs/f1_l-d_kp_10_269", "pairs", instances + "f1_l-d_kp_10_269.txt"},
+         Case{instances + "pairs/knapPI_1_100_1000_1", "pairs",
+              instances + "knapPI_1_100_1000_1.txt"},
+         Case{instances + "knapPI_3_200_1000_1.txt", "plain",
+              instances + "knapPI_3_200_1000_1.txt"}}) {
+      const std::vector<std::string> common = {"--seed", "2",        "--iterations",
+                                               "20000",  "--output", "csv"};
+      std::vector<std::string> detected = common;
+      detected.push_back(c.file);
+      std::vector<std::string> plain = common;
+      plain.insert(plain.end(), {"--format", "plain", c.plain});
+      const RunResult a = solve(detected);
+      const RunResult b = solve(plain);
+      ASSERT_EQ(a.status, 0) << a.err;
+      EXPECT_EQ(a.err, "") << c.file;  // nothing was left open
+      EXPECT_NE(a.out.find(std::string(",") + c.format + ","), std::string::npos) << a.out;
+      EXPECT_EQ(resultColumns(a.out), resultColumns(b.out)) << c.file;
+   }
+}
+
+TEST(KpSolveFormats, AmbiguousLinesAreReadAsPlainWithANote) {
+   TempDir dir;
+   dir.write("two.txt", "2 10\n3 4\n5 6\n");
+   const RunResult run = runProgram(
+       KP_SOLVE, dir.path(), {"--seed", "1", "--iterations", "100", "--output", "csv", "two.txt"});
+   EXPECT_EQ(run.status, 0);
+   EXPECT_NE(run.err.find("note: two.txt: two items"), std::string::npos) << run.err;
+   EXPECT_NE(run.out.find("two.txt,plain,2,10,"), std::string::npos) << run.out;
+}
+
+TEST(KpSolveFormats, PisingerCsvSolvesEachInstanceAgainstItsZ) {
+   const std::string csvFile = std::string(KP_FIXTURES) + "/formats/three.csv";
+   const RunResult run = solve({"--seed", "1", "--time-limit", "2", "--output", "csv", csvFile});
+   ASSERT_EQ(run.status, 0) << run.err;
+   const std::string summary = python(
+       "import csv,io,sys\n"
+       "for r in csv.DictReader(io.StringIO(sys.argv[1])):\n"
+       "    print(r['instance'], r['format'], r['value'], r['optimum'], r['stop'])",
+       {run.out});
+   EXPECT_EQ(summary,
+             "small_uncorrelated csv 21 21 optimum\n"
+             "small_correlated csv 36 36 optimum\n"
+             "wrong_x csv 8  optimum\n")  // z is not used; the bound's floor proves 8
+       << run.out;
+   EXPECT_NE(run.err.find("wrong_x: its x has profit 5 and weight 4, not z = 8"), std::string::npos)
+       << run.err;
+}
+
+TEST(KpSolveBatch, SeveralFilesGiveOneJsonLinePerInstanceWhateverTheJobs) {
+   const std::vector<std::string> files = {instances + "knapPI_1_200_1000_1.txt",
+                                           std::string(KP_FIXTURES) + "/formats/three.csv",
+                                           instances + "pairs/f8_l-d_kp_23_10000"};
+   std::vector<std::string> args = {"--seed", "4", "--iterations", "30000", "--output", "json"};
+   args.insert(args.end(), files.begin(), files.end());
+   std::vector<std::string> one = args, many = args;
+   one.insert(one.begin(), {"--jobs", "1"});
+   many.insert(many.begin(), {"--jobs", "5"});
+   const RunResult a = solve(one);
+   const RunResult b = solve(many);
+   ASSERT_EQ(a.status, 0) << a.err;
+   const auto withoutSeconds = [](const std::string& out) {
+      return python(
+          "import json,sys\n"
+          "for line in sys.argv[1].splitlines():\n"
+          "    d = json.loads(line)\n"
+          "    for r in d['runs']: del r['seconds']\n"
+          "    print(d['instance'].split('/')[-1], d['format'], json.dumps(d['runs']))",
+          {out});
+   };
+   const std::string parsed = withoutSeconds(a.out);
+   EXPECT_EQ(lines(parsed).size(), 5u) << parsed;
+   EXPECT_EQ(parsed, withoutSeconds(b.out));
+   EXPECT_NE(parsed.find("f8_l-d_kp_23_10000 pairs"), std::string::npos) << parsed;
+}
+
+TEST(KpSolveBatch, StandardInputAndAnUnreadableFileInOneBatch) {
+   const std::string script = "exec \"" + std::string(KP_SOLVE) +
+                              "\" --seed 1 --iterations 1000 --output csv - missing.txt < \"" +
+                              instances + "f1_l-d_kp_10_269.txt\"";
+   TempDir dir;
+   const RunResult run = runProgram("/bin/bash", dir.path(), {"-c", script});
+   EXPECT_EQ(run.status, 1);  // the missing file is an error; the other instance is solved
+   EXPECT_NE(run.out.find("\n-,plain,10,269,1,1,295,"), std::string::npos) << run.out;
+   EXPECT_NE(run.err.find("error: missing.txt: no such file"), std::string::npos) << run.err;
+}
+
+TEST(KpSolveJson, NumbersReadBackExactlyAndNamesThatAreNotUtf8StayValid) {
+   TempDir dir;
+   const std::string name = "inst\xff\xfe.txt";
+   dir.write(name, "3 10 5 4 3 6 5 4");
+   const RunResult program =
+       runProgram(KP_SOLVE, dir.path(),
+                  {"--method", "program", "--seed", "3", "--alpha", "0.9999999", "--iters-per-temp",
+                   "1", "--time-limit", "0.05", "--output", "json", name});
+   ASSERT_EQ(program.status, 0) << program.err;
+   EXPECT_EQ(python("import json,sys\n"
+                    "d = json.loads(sys.argv[1])\n"
+                    "r = d['runs'][0]\n"
+                    "print(repr(d['parameters']['alpha']), 'feasible' in r, 'gap_percent' in r)",
+                    {program.out}),
+             "0.9999999 True True\n");
+   const RunResult solver = runProgram(
+       KP_SOLVE, dir.path(), {"--seed", "3", "--iterations", "100", "--output", "json", name});
+   ASSERT_EQ(solver.status, 0) << solver.err;
+   EXPECT_EQ(
+       python("import json,sys\n"
+              "d = json.loads(sys.argv[1])\n"
+              "print(d['instance'], bytes.fromhex(d['instance_hex']) == b'inst\\xff\\xfe.txt')",
+              {solver.out}),
+       "inst\xef\xbf\xbd\xef\xbf\xbd.txt True\n");
+}
+
+TEST(KpSolveProgress, AStatusLineOnATerminalOnlyAndNeverInTheOutput) {
+   // Standard error on a pseudo-terminal, standard output on a pipe.
+   const std::string script =
+       "import os,pty,subprocess,sys\n"
+       "master, slave = os.openpty()\n"
+       "p = subprocess.Popen(sys.argv[1:], stdout=subprocess.PIPE, stderr=slave)\n"
+       "os.close(slave)\n"
+       "err = b''\n"
+       "while True:\n"
+       "    try:\n"
+       "        chunk = os.read(master, 4096)\n"
+       "    except OSError:\n"
+       "        break\n"
+       "    if not chunk: break\n"
+       "    err += chunk\n"
+       "out = p.stdout.read(); p.wait()\n"
+       "print(p.returncode, b'M it/s' in err, err.endswith(b'\\x1b[K') or b'\\r\\x1b[K' in err,\n"
+       "      b'it/s' in out)\n";
+   const std::string file = std::string(KP_FIXTURES) + "/formats/three.csv";
+   EXPECT_EQ(python(script, {KP_SOLVE, "--seed", "1", "--time-limit", "0.6", "--output", "csv",
+                             instances + "knapPI_2_10000_1000_1.txt"}),
+             "0 True True False\n");
+   EXPECT_EQ(python(script, {KP_SOLVE, "--no-progress", "--seed", "1", "--time-limit", "0.6",
+                             instances + "knapPI_2_10000_1000_1.txt"}),
+             "0 False False False\n");
+   const RunResult piped =
+       solve({"--seed", "1", "--time-limit", "0.6", instances + "knapPI_2_10000_1000_1.txt"});
+   EXPECT_EQ(piped.err.find("it/s"), std::string::npos) << piped.err;
 }
 
 }  // namespace
