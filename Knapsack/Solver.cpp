@@ -32,6 +32,8 @@ public:
    ProgressRelay(const SolverOptions& options, const kestrel::Timer& clock, std::int64_t base)
        : options(options), clock(clock), base(base) {}
 
+   void started(const ESolution& initial, double, double) override { newBest(initial, 0, 0); }
+
    void newBest(const ESolution& best, std::uint64_t, double) override {
       if (best.first.weight <= capacity)
          bestProfit = std::max(bestProfit, best.first.profit + base);

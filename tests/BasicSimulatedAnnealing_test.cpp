@@ -1,6 +1,7 @@
 // Tests of BasicSimulatedAnnealing with scripted neighbourhoods, evaluators and random draws:
 // the acceptance table row by row, the stop rules, the cooling schedule and repeated searches.
 #include <cmath>
+#include <cstdint>
 #include <deque>
 #include <memory>
 #include <random>
@@ -214,6 +215,42 @@ TEST(BasicSimulatedAnnealing, TheCallersRuleSeesTheBestEvaluationOfEachStage) {
    };
    rig.run(stop);
    EXPECT_EQ(seen, (std::vector<double>{0, 1, 3}));
+}
+
+// Records what an observer of the annealing is told.
+struct Recorder : kestrel::AnnealingObserver<Pair> {
+   void started(const Pair& initial, double t, double) override {
+      events.push_back("started " + std::to_string(initial.second.evaluation()) +
+                       " T=" + std::to_string(t));
+   }
+   void newBest(const Pair& best, std::uint64_t iteration, double) override {
+      events.push_back("best " + std::to_string(best.second.evaluation()) + " at " +
+                       std::to_string(iteration));
+   }
+   void stageEnded(const kestrel::AnnealingStage& s) override {
+      events.push_back("stage " + std::to_string(s.stage) + " after " +
+                       std::to_string(s.iterations) + " accepted " + std::to_string(s.acceptance) +
+                       " best " + std::to_string(s.best));
+   }
+   std::vector<std::string> events;
+};
+
+TEST(BasicSimulatedAnnealing, ObserversAreToldOfTheStartBestsAndStagesAndChangeNothing) {
+   Rig watched({false, false}, {1, 2}, {0, 1, 0, 0}, {0.0}, 2, 8.0);
+   Rig plain({false, false}, {1, 2}, {0, 1, 0, 0}, {0.0}, 2, 8.0);
+   Recorder recorder;
+   watched.sa.addObserver(recorder);
+   limitStages(watched.sa, 2);
+   limitStages(plain.sa, 2);
+   EXPECT_EQ(watched.run(), plain.run());
+   EXPECT_EQ(watched.script.seen, plain.script.seen);
+   EXPECT_EQ(watched.rg.uniformDraws, plain.rg.uniformDraws);
+   // 00 (0) -> 10 (1) -> 11 (3); then 01 (2, accepted by the draw 0) and 11 again (3, no new best)
+   EXPECT_EQ(recorder.events,
+             (std::vector<std::string>{"started 0.000000 T=8.000000", "best 1.000000 at 1",
+                                       "best 3.000000 at 2",
+                                       "stage 1 after 2 accepted 1.000000 best 3.000000",
+                                       "stage 2 after 4 accepted 1.000000 best 3.000000"}));
 }
 
 TEST(BasicSimulatedAnnealing, NoFirstPairGivesNoSolution) {

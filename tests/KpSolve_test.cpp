@@ -305,4 +305,24 @@ TEST(KpSolveProgress, AStatusLineOnATerminalOnlyAndNeverInTheOutput) {
    EXPECT_EQ(piped.err.find("it/s"), std::string::npos) << piped.err;
 }
 
+TEST(KpSolveBatch, ACampaignThroughGnuParallel) {
+   if (!fs::exists("/usr/bin/parallel")) GTEST_SKIP() << "GNU parallel is not installed";
+   TempDir dir;
+   dir.write("files.txt",
+             instances + "knapPI_1_100_1000_1.txt\n" + instances + "pairs/f1_l-d_kp_10_269\n");
+   // The README's recipe: every file of the list with every seed, one JSON line per run.
+   const std::string recipe = "parallel --will-cite --jobs 4 \"" + std::string(KP_SOLVE) +
+                              "\" --jobs 1 --seed {2} --iterations 20000 --output jsonl {1} "
+                              ":::: files.txt ::: 1 2 3 > runs.jsonl";
+   const RunResult run = runProgram("/bin/bash", dir.path(), {"-c", recipe});
+   ASSERT_EQ(run.status, 0) << run.err;
+   EXPECT_EQ(python("import json,sys\n"
+                    "rows = sorted((json.loads(l)['instance'].split('/')[-1], "
+                    "json.loads(l)['runs'][0]['seed'])\n"
+                    "              for l in open(sys.argv[1]))\n"
+                    "print(len(rows), rows[0], rows[-1])",
+                    {(dir.path() / "runs.jsonl").string()}),
+             "6 ('f1_l-d_kp_10_269', 1) ('knapPI_1_100_1000_1.txt', 3)\n");
+}
+
 }  // namespace

@@ -138,8 +138,10 @@ Options parseOptions(int argc, const char* const* argv) {
                                                   {"plain", Format::Plain},
                                                   {"pairs", Format::Pairs},
                                                   {"csv", Format::Csv}};
-   const std::map<std::string, Output> outputs = {
-       {"text", Output::Text}, {"csv", Output::Csv}, {"json", Output::Json}};
+   const std::map<std::string, Output> outputs = {{"text", Output::Text},
+                                                  {"csv", Output::Csv},
+                                                  {"json", Output::Json},
+                                                  {"jsonl", Output::JsonLines}};
 
    app.add_option("INSTANCE", o.instances, "instance files; - reads standard input")
        ->required()
@@ -188,9 +190,10 @@ Options parseOptions(int argc, const char* const* argv) {
                   "value that fits")
        ->type_name("FILE");
    app.add_option("-o,--output", output,
-                  "results as text for people, one CSV row per run, or JSON (one document; "
-                  "one line per instance when there are several)")
-       ->check(CLI::IsMember({"text", "csv", "json"}))
+                  "results as text for people, one CSV row per run, JSON (one document; one "
+                  "line per instance when there are several) or JSON Lines (one line per "
+                  "instance, always)")
+       ->check(CLI::IsMember({"text", "csv", "json", "jsonl"}))
        ->capture_default_str();
    app.add_flag("-q,--quiet", o.quiet, "(program) leave out the annealing's per-improvement lines");
    app.add_flag("--progress", progress,

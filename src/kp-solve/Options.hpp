@@ -20,7 +20,7 @@ public:
    using std::runtime_error::runtime_error;
 };
 
-enum class Output { Text, Csv, Json };
+enum class Output { Text, Csv, Json, JsonLines };
 
 // The solver (the default), or the program's own annealing with its parameters.
 enum class Method { Solver, Program };

@@ -25,6 +25,7 @@
 #include "KP-plume.hpp"
 #include "KP-reference.hpp"
 #include "KP-run.hpp"
+#include "Kestrel/Heuristics/SA/AnnealingObserver.hpp"
 #include "Kestrel/Heuristics/SA/BasicSimulatedAnnealing.hpp"
 #include "Kestrel/InitialSearch.hpp"
 #include "Kestrel/RandGen.hpp"
@@ -126,6 +127,30 @@ public:
    }
 };
 
+// Writes the trace: a row per temperature stage with the value of the best selection that
+// fits (empty while the best is over the capacity, so that a plot shows the values that count).
+class TraceWriter : public kestrel::AnnealingObserver<ESolutionKP> {
+public:
+   TraceWriter(std::ostream& out, int run) : out(out), run(run) {}
+
+   void started(const ESolutionKP& initial, double, double) override { note(initial); }
+   void newBest(const ESolutionKP& best, std::uint64_t, double) override { note(best); }
+   void stageEnded(const kestrel::AnnealingStage& stage) override {
+      out << run << ',' << stage.stage << ',' << stage.seconds << ',' << stage.temperature << ',';
+      if (feasibleBest) out << *feasibleBest;
+      out << '\n';
+   }
+
+private:
+   void note(const ESolutionKP& best) {
+      if (weightOf(best.first) <= pKP.Q) feasibleBest = best.second.evaluation();
+   }
+
+   std::ostream& out;
+   int run;
+   std::optional<double> feasibleBest;
+};
+
 // One run of the annealing with the given seeds; the trace, if any, gets a row per stage.
 RunResult runOnce(const Options& o, const kpsolve::Seeds& seeds, int run, std::ostream* trace) {
    srand(seeds.rand);
@@ -138,22 +163,16 @@ RunResult runOnce(const Options& o, const kpsolve::Seeds& seeds, int run, std::o
    InterruptibleFlips flips;
    SA sa(avaliador, init, flips, o.alpha, o.itersPerTemp, o.initialTemp, rg);
 
-   int stage = 0;
-   sa.specificStopBy = [rule = sa.specificStopBy, &stage, trace, run](const ESolutionKP& best,
-                                                                      const Stop& stop, SA* me) {
-      if (trace && stage > 0) {
-         *trace << run << ',' << stage << ',' << me->getTimer().inSecs() << ',' << me->getT() << ','
-                << best.second.evaluation() << '\n';
-      }
-      ++stage;
-      return interrupted || rule(best, stop, me);
-   };
-   Stop stop(o.timeLimitOr(KP_plume::Schedule::timeLimit));
-   if (o.target) {
-      stop.stopBy = [rule = stop.stopBy, target = *o.target](const std::optional<Ev>& best) {
-         return (best && best->evaluation() >= target) || rule(best);
-      };
+   std::optional<TraceWriter> writer;
+   if (trace) {
+      writer.emplace(*trace, run);
+      sa.addObserver(*writer);
    }
+   // The caller's rule, asked between stages: Ctrl-C, the target, the time.
+   Stop stop(o.timeLimitOr(KP_plume::Schedule::timeLimit));
+   stop.stopBy = [rule = stop.stopBy, target = o.target](const std::optional<Ev>& best) {
+      return interrupted || (target && best && best->evaluation() >= *target) || rule(best);
+   };
 
    const auto started = std::chrono::steady_clock::now();
    try {
@@ -327,7 +346,9 @@ void printJson(std::ostream& out, const Options& o, const Bounds& b,
    summary["optimum_hits"] = b.optimum ? Json(s.optimumHits) : Json(nullptr);
    record["summary"] = summary;
    record["interrupted"] = interrupted.load();
-   out << record.dump(2, ' ', false, Json::error_handler_t::replace) << std::endl;
+   out << record.dump(o.output == Output::JsonLines ? -1 : 2, ' ', false,
+                      Json::error_handler_t::replace)
+       << std::endl;
 }
 
 }  // namespace
@@ -426,6 +447,7 @@ int kpsolve::runProgramMethod(const Options& given) {
          printCsv(out, o, bounds, runs);
          break;
       case Output::Json:
+      case Output::JsonLines:
          printJson(out, o, bounds, runs);
          break;
    }

@@ -467,7 +467,7 @@ int runSolverMethod(const Options& o) {
       } else if (o.output == Output::Csv) {
          printCsv(std::cout, job);
       } else {
-         printJson(std::cout, jsonOf(o, job, interrupted), batch);
+         printJson(std::cout, jsonOf(o, job, interrupted), batch || o.output == Output::JsonLines);
       }
    }
    std::cout.flush();

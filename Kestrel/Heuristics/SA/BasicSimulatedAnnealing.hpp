@@ -2,13 +2,16 @@
 // acceptance, geometric cooling after every SAmax counted iterations, and a time limit.
 #pragma once
 
+#include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <iostream>
 #include <string>
 #include <vector>
 
 #include "Kestrel/Component.hpp"
 #include "Kestrel/GeneralEvaluator.hpp"
+#include "Kestrel/Heuristics/SA/AnnealingObserver.hpp"
 #include "Kestrel/InitialSearch.hpp"
 #include "Kestrel/Move.hpp"
 #include "Kestrel/NS.hpp"
@@ -49,6 +52,7 @@ public:
 private:
    double T;    // current temperature
    Timer tnow;  // restarted by every search
+   std::vector<AnnealingObserver<XES>*> observers;  // told of the start, new bests and stages
 
 public:
    BasicSimulatedAnnealing(GeneralEvaluator<XES, XEv, XES>& _evaluator,
@@ -87,6 +91,11 @@ public:
    // The method's clock.
    Timer& getTimer() { return tnow; }
 
+   // `observer` is told of the search's start, each new best and the end of each temperature
+   // stage (it must outlive the searches; the annealing does not own it). Observing changes
+   // nothing of the search.
+   void addObserver(AnnealingObserver<XES>& observer) { observers.push_back(&observer); }
+
    // Anneals from `best` (or from the initial search when `best` is empty) until the method's
    // own rule or `sosc` says stop; the result stays in `best`.
    SearchStatus search(const StopCriteria<XEv>& sosc) override {
@@ -108,12 +117,16 @@ public:
       // size allocates nothing.
       XES current = se;
       XEv& eCurrent = current.second;
+      for (auto* o : observers) o->started(*star, Ti, temperatureFloor);
+      std::uint64_t iterations = 0;
+      std::uint64_t stage = 0;
 
       while (true) {
          opEvStar = eStar;  // a replacement stop rule sees the best evaluation as it is now
          if (specificStopBy(*star, sosc, this) || sosc.shouldStop(opEvStar)) break;
 
          int iterT = 0;
+         std::uint64_t accepted = 0;
          while (iterT < SAmax && tnow.now() < timelimit) {
             const unsigned n = rg.rand(static_cast<unsigned>(neighbors.size()));
             uptr<Move<XES, XEv, XES>> move = neighbors[n]->validRandomMove(se);
@@ -131,17 +144,35 @@ public:
 
             if (evaluator.betterStrict(eCurrent, e)) {
                se = current;
+               ++accepted;
                if (evaluator.betterStrict(e, eStar)) {
                   *star = se;
                   std::cout << "Best fo: " << e.evaluation() << " Found on Iter = " << iterT
                             << " and T = " << T << std::endl;
+                  for (auto* o : observers) o->newBest(*star, iterations + iterT + 1, T);
                }
             } else {
                const double x = rg.rand01();
                const double delta = std::abs(eCurrent.evaluation() - e.evaluation());
-               if (x < std::exp(-delta / T)) se = current;
+               if (x < std::exp(-delta / T)) {
+                  se = current;
+                  ++accepted;
+               }
             }
             ++iterT;
+         }
+         iterations += static_cast<std::uint64_t>(iterT);
+         if (!observers.empty()) {
+            AnnealingStage report;
+            report.stage = ++stage;
+            report.iterations = iterations;
+            report.seconds = tnow.inSecs();
+            report.progress = timelimit > 0 ? std::min(1.0, report.seconds / timelimit) : 0;
+            report.temperature = T;
+            report.acceptance = iterT > 0 ? static_cast<double>(accepted) / iterT : 0;
+            report.current = e.evaluation();
+            report.best = eStar.evaluation();
+            for (auto* o : observers) o->stageEnded(report);
          }
          T = T * alpha;
       }
