@@ -97,8 +97,9 @@ std::optional<std::string> optimumSource(const Bounds& b) {
 
 // How far below the optimum (or at most, below the Dantzig bound) a feasible profit is, in %.
 std::optional<double> gapPercent(const Bounds& b, const knapsack::SolverResult& r, bool& exact) {
-   exact = knownOptimum(b).has_value();
+   exact = knownOptimum(b).has_value() || r.provenOptimal;
    if (!r.feasible) return std::nullopt;
+   if (r.provenOptimal) return 0.0;
    const std::optional<double> reference =
        exact ? std::optional<double>(static_cast<double>(*knownOptimum(b)))
              : (b.dantzig ? std::optional<double>(b.dantzig->value) : std::nullopt);
