@@ -125,6 +125,10 @@ TEST(KpGenerate, WritesEveryFamilyAndRefusesWhatTheFormatCannotHold) {
    EXPECT_TRUE(wide.out.empty());
    EXPECT_NE(wide.err.find("past the int range of the instance format"), std::string::npos)
        << wide.err;
+   const RunResult help = runProgram(KP_GENERATE, dir.path(), {"-h"});
+   EXPECT_EQ(help.status, 0);
+   EXPECT_NE(help.out.find("spanner-strongly-correlated"), std::string::npos) << help.out;
+   EXPECT_NE(help.out.find("=1000"), std::string::npos) << help.out;  // the range's default
    const RunResult unknown = runProgram(KP_GENERATE, dir.path(), {"correlated", "10"});
    EXPECT_EQ(unknown.status, 2);
    EXPECT_NE(unknown.err.find("spanner-strongly-correlated"), std::string::npos) << unknown.err;

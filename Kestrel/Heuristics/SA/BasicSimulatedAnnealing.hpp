@@ -50,8 +50,8 @@ public:
        };
 
 private:
-   double T;    // current temperature
-   Timer tnow;  // restarted by every search
+   double T;                                        // current temperature
+   Timer tnow;                                      // restarted by every search
    std::vector<AnnealingObserver<XES>*> observers;  // told of the start, new bests and stages
 
 public:
