@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Installs the Debian packages this project builds and tests with, when they are missing:
 # the compilers and build tools, GoogleTest and Google Benchmark, CLI11 and nlohmann-json
-# (kp-solve, kp-generate), GNU parallel and gnuplot (the batch recipe and the trace plot).
+# (kp-solve, kp-generate), GNU parallel and gnuplot (the batch recipe and the trace plot),
+# pybind11, Python's headers, pytest, pip and venv (the Python module).
 # Runs apt-get as root, or through sudo. Does nothing when everything is there.
 set -euo pipefail
 missing=()
@@ -17,6 +18,12 @@ header benchmark/benchmark.h || missing+=(libbenchmark-dev)
 header CLI/CLI.hpp || missing+=(libcli11-dev)
 header nlohmann/json.hpp || missing+=(nlohmann-json3-dev)
 have parallel || missing+=(parallel)
+# The Python module: pybind11 and Python's headers, pytest, and pip with venv for its install.
+[ -f /usr/include/pybind11/pybind11.h ] || missing+=(python3-pybind11)
+ls /usr/include/python3*/Python.h >/dev/null 2>&1 || missing+=(python3-dev)
+/usr/bin/python3 -c 'import pytest' 2>/dev/null || missing+=(python3-pytest)
+/usr/bin/python3 -c 'import venv, ensurepip' 2>/dev/null || missing+=(python3-venv)
+/usr/bin/python3 -m pip --version >/dev/null 2>&1 || missing+=(python3-pip)
 have gnuplot || missing+=(gnuplot-nox)
 [ ${#missing[@]} -eq 0 ] && exit 0
 echo "installing: ${missing[*]}" >&2

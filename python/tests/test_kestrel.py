@@ -1,0 +1,145 @@
+"""The Python module: the solver on shipped instances, seeded determinism, errors, the
+annealing over a problem written in Python, and Ctrl-C."""
+import itertools
+import os
+import signal
+import subprocess
+import sys
+import time
+
+import pytest
+
+import kestrel
+
+DATA = os.environ.get("KP_DATA", os.path.join(os.path.dirname(__file__), "..", "..", "data"))
+INSTANCES = os.path.join(DATA, "instances")
+
+
+def optima():
+    with open(os.path.join(INSTANCES, "optima.tsv")) as table:
+        rows = [line.split() for line in table if line.strip() and not line.startswith("#")]
+    return {name: int(optimum) for name, _, _, optimum in rows}
+
+
+@pytest.mark.parametrize("name", ["knapPI_1_100_1000_1", "knapPI_3_1000_1000_1", "f8_l-d_kp_23_10000"])
+def test_solve_reaches_the_known_optimum(name):
+    instance = kestrel.read_instance(os.path.join(INSTANCES, name + ".txt"))
+    result = kestrel.solve(instance.profits, instance.weights, instance.capacity, time_limit=2, seed=1)
+    assert result.feasible
+    assert result.value == optima()[name]
+    assert result.weight <= instance.capacity
+    assert result.value == sum(instance.profits[i] for i in result.items)
+    assert result.greedy <= result.value <= result.dantzig_bound
+
+
+def test_the_same_seed_gives_the_same_result():
+    instance = kestrel.generate("strongly-correlated", 2000, seed=5)
+    runs = [kestrel.solve_instance(instance, time_limit=0, iterations=200000, seed=9, runs=3, jobs=j)
+            for j in (1, 3)]
+    assert runs[0].items == runs[1].items
+    assert [r.value for r in runs[0].runs] == [r.value for r in runs[1].runs]
+    assert runs[0].seeds == [9, 10, 11]
+    assert runs[0].iterations == 200000 and runs[0].stop == "iterations"
+
+
+def test_the_exact_and_greedy_methods_and_the_formats():
+    three = kestrel.read_instances(os.path.join(DATA, "..", "tests", "fixtures", "formats", "three.csv"))
+    assert [i.optimum for i in three] == [21, 36, None]  # the third one's x does not give its z
+    for instance in three[:2]:
+        exact = kestrel.solve_instance(instance, method="exact")
+        assert exact.proven_optimal and exact.value == instance.optimum
+    pairs = kestrel.read_instance(os.path.join(INSTANCES, "pairs", "f1_l-d_kp_10_269"))
+    plain = kestrel.read_instance(os.path.join(INSTANCES, "f1_l-d_kp_10_269.txt"))
+    assert (pairs.profits, pairs.weights, pairs.capacity) == (plain.profits, plain.weights, plain.capacity)
+    assert kestrel.solve_instance(plain, method="greedy").value == 294
+
+
+@pytest.mark.parametrize("call, message", [
+    (lambda: kestrel.solve([1, 2], [1], 3), "differ in length"),
+    (lambda: kestrel.solve([2 ** 64], [1], 3), "does not fit in 64 bits"),
+    (lambda: kestrel.solve([1], [1], -2 ** 63 - 1), "does not fit in 64 bits"),
+    (lambda: kestrel.solve([2 ** 62, 2 ** 62], [1, 1], 3), "more than 64 bits"),
+    (lambda: kestrel.solve([1], [1], 3, time_limit=-1), "must not be negative"),
+    (lambda: kestrel.solve([1.5], [1], 3), "is not an integer"),
+    (lambda: kestrel.solve([1], [1], 3, method="magic"), "method must be"),
+    (lambda: kestrel.read_instance("/nonexistent.txt"), "no such file"),
+    (lambda: kestrel.generate("correlated", 10), "no family"),
+    (lambda: kestrel.anneal(object(), iterations=10), "lacks its initial_state"),
+])
+def test_bad_input_raises_value_error(call, message):
+    with pytest.raises(ValueError, match=message):
+        call()
+
+
+class MaxCut:
+    """The largest cut of a small weighted graph: a state is one side per vertex."""
+
+    def __init__(self, weights, priced):
+        self.w = weights
+        self.n = len(weights)
+        if priced:
+            self.cost = self._cost
+
+    def initial_state(self):
+        return [0] * self.n
+
+    def random_move(self, state, random):
+        return random.randrange(self.n)
+
+    def apply(self, state, v):
+        state[v] ^= 1
+
+    def energy(self, state):
+        return sum(self.w[a][b] for a in range(self.n) for b in range(a + 1, self.n) if state[a] != state[b])
+
+    def _cost(self, state, v):  # the change of the cut when v changes sides
+        return sum(self.w[v][u] * (1 if state[u] == state[v] else -1) for u in range(self.n) if u != v)
+
+    def copy(self, state):
+        return list(state)
+
+
+def graph(n, seed):
+    import random
+    r = random.Random(seed)
+    w = [[0] * n for _ in range(n)]
+    for a in range(n):
+        for b in range(a + 1, n):
+            w[a][b] = w[b][a] = r.randint(0, 9)
+    return w
+
+
+@pytest.mark.parametrize("priced", [True, False])
+def test_anneal_reaches_the_brute_force_maximum_cut(priced):
+    problem = MaxCut(graph(10, 3), priced)
+    best = max(problem.energy(list(bits)) for bits in itertools.product([0, 1], repeat=problem.n))
+    stages = []
+    result = kestrel.anneal(problem, minimize=False, iterations=20000, seed=4, observer=stages.append)
+    assert result["energy"] == best
+    assert problem.energy(result["state"]) == best
+    assert result["iterations"] == 20000 and result["stop"] == "iterations"
+    assert stages and stages[-1]["iterations"] == 20000
+    again = kestrel.anneal(problem, minimize=False, iterations=20000, seed=4)
+    assert again["state"] == result["state"]
+
+
+def test_ctrl_c_raises_keyboard_interrupt():
+    script = (
+        "import kestrel, sys\n"
+        "inst = kestrel.generate('strongly-correlated', 20000, seed=2)\n"
+        "print('ready', flush=True)\n"
+        "try:\n"
+        "    kestrel.solve_instance(inst, time_limit=60, seed=1, runs=2, jobs=2)\n"
+        "except KeyboardInterrupt:\n"
+        "    print('interrupted', flush=True)\n"
+    )
+    child = subprocess.Popen([sys.executable, "-c", script], stdout=subprocess.PIPE, text=True,
+                             env=dict(os.environ))
+    assert child.stdout.readline().strip() == "ready"
+    time.sleep(0.5)
+    sent = time.monotonic()
+    child.send_signal(signal.SIGINT)
+    out, _ = child.communicate(timeout=30)
+    assert out.strip() == "interrupted"
+    assert time.monotonic() - sent < 5
+    assert child.returncode == 0
