@@ -24,20 +24,6 @@ inline bool fDefaultCompareEq(const M& /*m*/,
    return false;
 }
 
-// How many freed moves a thread keeps for reuse; none under AddressSanitizer, which must see
-// every allocation to catch a use after free.
-#if defined(__SANITIZE_ADDRESS__)
-inline constexpr int recycledMoves = 0;
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-inline constexpr int recycledMoves = 0;
-#else
-inline constexpr int recycledMoves = 16;
-#endif
-#else
-inline constexpr int recycledMoves = 16;
-#endif
-
 // M is the move's data (the item index of a flip, say), XES the solution-evaluation pair.
 // fApply changes the pair's solution and returns the data of the reverse move, which is built
 // with the same three functions.
@@ -72,49 +58,9 @@ public:
 
    bool operator!=(const BaseMove& move) const { return !(*this == move); }
 
-private:
-   // Freed blocks of this thread, linked through their first word; returned to the heap when
-   // the thread ends.
-   struct Recycled {
-      static constexpr int capacity = recycledMoves;
-      void* head = nullptr;
-      int count = 0;
-      ~Recycled() {
-         while (head != nullptr) {
-            void* next = *static_cast<void**>(head);
-            ::operator delete(head);
-            head = next;
-         }
-         count = capacity;  // a move freed later still goes back to the heap
-      }
-   };
-   static inline thread_local Recycled recycled;
-
 public:
    static std::string idComponent() { return identity(Component::idComponent(), ":FMove"); }
    std::string id() const override { return idComponent(); }
-
-   // A search makes and frees two moves every iteration; freed moves are kept on a short list
-   // of this thread and reused, so that making a move costs no trip to the heap.
-   static void* operator new(std::size_t size) {
-      if (size == sizeof(FMove) && recycled.head != nullptr) {
-         void* block = recycled.head;
-         recycled.head = *static_cast<void**>(block);
-         --recycled.count;
-         return block;
-      }
-      return ::operator new(size);
-   }
-
-   static void operator delete(void* block, std::size_t size) {
-      if (size == sizeof(FMove) && recycled.count < Recycled::capacity) {
-         *static_cast<void**>(block) = recycled.head;
-         recycled.head = block;
-         ++recycled.count;
-         return;
-      }
-      ::operator delete(block);
-   }
 
    // Writes the data, and nothing else, as one line.
    void print() const override { std::cout << m << std::endl; }

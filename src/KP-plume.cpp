@@ -13,6 +13,7 @@
 #include <sstream>
 
 #include "Knapsack/Value.hpp"
+#include "PackedBits.hpp"
 #include "Plumage/FMove.hpp"
 
 namespace KP_plume {
@@ -31,23 +32,20 @@ void sumSelected(const std::vector<bool>& s, int n, std::int64_t& profit, std::i
    const int* p = pKP.p.data();
    const int* w = pKP.w.data();
    int done = 0;
-#if defined(__GLIBCXX__)
-   // libstdc++ stores the bits from begin() on, 64 to a word, lowest bit first.
-   const auto* words = s.begin()._M_p;
-   static_assert(sizeof(*words) * 8 == 64, "64-bit words");
-   for (; done + 64 <= n; done += 64) {
-      const std::uint64_t word = words[done / 64];
-      std::int64_t wordProfit = 0;
-      std::int64_t wordWeight = 0;
-      for (int j = 0; j < 64; ++j) {
-         const std::int32_t mask = -static_cast<std::int32_t>((word >> j) & 1);
-         wordProfit += mask & p[done + j];
-         wordWeight += mask & w[done + j];
+   if (const std::uint64_t* words = packedWords(s)) {
+      for (; done + 64 <= n; done += 64) {
+         const std::uint64_t word = words[done / 64];
+         std::int64_t wordProfit = 0;
+         std::int64_t wordWeight = 0;
+         for (int j = 0; j < 64; ++j) {
+            const std::int32_t mask = -static_cast<std::int32_t>((word >> j) & 1);
+            wordProfit += mask & p[done + j];
+            wordWeight += mask & w[done + j];
+         }
+         profit += wordProfit;
+         weight += wordWeight;
       }
-      profit += wordProfit;
-      weight += wordWeight;
    }
-#endif
    auto bit = s.begin() + done;
    for (int i = done; i < n; ++i, ++bit) {
       const std::int32_t mask = -static_cast<std::int32_t>(*bit);

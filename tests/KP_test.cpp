@@ -12,6 +12,7 @@
 
 #include "KP-plume.hpp"
 #include "KP-run.hpp"
+#include "PackedBits.hpp"
 #include "Plumage/FMove.hpp"
 #include "support/TestSupport.hpp"
 
@@ -210,6 +211,22 @@ TEST(Printable, EscapesControlsAndBytesThatAreNotUtf8) {
             {"\xf0\x9f\x98\x80", "\xf0\x9f\x98\x80"},  // four bytes
         }) {
       EXPECT_EQ(printable(c.text), c.shown) << c.shown;
+   }
+}
+
+TEST(PackedWords, BitIOfTheVectorIsBitIMod64OfWordIDiv64) {
+   std::mt19937 gen(5);
+   for (std::size_t n : {1u, 63u, 64u, 65u, 200u}) {
+      std::vector<bool> bits(n);
+      for (std::size_t i = 0; i < n; ++i) bits[i] = gen() % 2 == 1;
+      const std::uint64_t* words = packedWords(bits);
+#if defined(__GLIBCXX__) && defined(__x86_64__)
+      ASSERT_NE(words, nullptr);
+#endif
+      if (!words) continue;  // another library: fevaluate reads the bits one by one
+      for (std::size_t i = 0; i < n; ++i) {
+         EXPECT_EQ(((words[i / 64] >> (i % 64)) & 1) == 1, bits[i]) << "bit " << i << " of " << n;
+      }
    }
 }
 

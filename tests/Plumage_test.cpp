@@ -62,19 +62,6 @@ TEST(FMove, PrintWritesOnlyTheData) {
    EXPECT_EQ(capture.text(), "7\n");
 }
 
-TEST(FMove, FreedMovesAreReusedByTheSameThread) {
-   if (kestrel::recycledMoves == 0) GTEST_SKIP() << "moves are not recycled under AddressSanitizer";
-   const void* first = nullptr;
-   {
-      Flip* move = new Flip(1, applyReturningNext);
-      first = move;
-      delete move;
-   }
-   std::unique_ptr<Flip> again = std::make_unique<Flip>(2, applyReturningNext);
-   EXPECT_EQ(again.get(), first);
-   EXPECT_EQ(again->m, 2);
-}
-
 std::optional<Bits> nothing(double) { return std::nullopt; }
 std::optional<Bits> twoBits(double t) { return Bits{t > 1, true}; }
 
