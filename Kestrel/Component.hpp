@@ -93,8 +93,38 @@ public:
    void setSilent() { setMessageLevel(0); }
    // Turns every message on.
    void setVerbose() { setMessageLevel(5); }
-   // The message level last set.
-   int getVerboseLevel() const { return verboseLevel; }
+   // Whether verbose messages are on (the message level is 5); the level itself is
+   // verboseLevel.
+   bool getVerboseLevel() const { return verbose; }
+
+   // Empties the attached log, if any, for a fresh record.
+   void initializeLog() {
+      if (logdata) logdata->clear();
+   }
+   // Detaches the log (which stays its owner's).
+   void destroyLog() { logdata = nullptr; }
+
+   // Deletes `c` when there is one; whether there was.
+   static bool safe_delete(Component* c) {
+      if (!c) return false;
+      delete c;
+      return true;
+   }
+   // Prints `c`, or "NULL" and a line end when there is none.
+   static void safe_print(Component* c) {
+      if (c) {
+         c->print();
+      } else {
+         std::cout << "NULL" << std::endl;
+      }
+   }
+   // Whether the identity `component` descends from the identity `base`: identities grow by
+   // suffixes (see identity()), so a descendant's starts with its base's.
+   static bool compareBase(std::string base, std::string component) {
+      return component.compare(0, base.size(), base) == 0;
+   }
+   // The name of a list of `type`, as the framework prints lists: "vector<type>".
+   static std::string typeOfList(std::string type) { return "vector<" + type + ">"; }
 };
 
 }  // namespace kestrel

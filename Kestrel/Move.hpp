@@ -64,9 +64,9 @@ public:
    virtual bool isPartialLocalOptimum(const XES& /*se*/) { return false; }
 
    // Whether this move equals `m`.
-   virtual bool operator==(const Move& m) const = 0;
+   virtual bool operator==(const Move& m) = 0;
 
-   bool operator!=(const Move& m) const { return !(*this == m); }
+   bool operator!=(const Move& m) { return !(*this == m); }
 };
 
 }  // namespace kestrel

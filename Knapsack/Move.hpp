@@ -85,7 +85,7 @@ public:
       if (listener) listener->applied(*this, se.first);
    }
 
-   bool operator==(const kestrel::Move<ESolution>& m) const override {
+   bool operator==(const kestrel::Move<ESolution>& m) override {
       const auto* other = dynamic_cast<const KnapsackMove*>(&m);
       return other && other->kind == kind && other->first == first &&
              (kind == Kind::Flip || other->second == second);

@@ -54,9 +54,9 @@ public:
    }
 
    // fCompareEq(m, move).
-   bool operator==(const BaseMove& move) const override { return fCompareEq(m, move); }
+   bool operator==(const BaseMove& move) override { return fCompareEq(m, move); }
 
-   bool operator!=(const BaseMove& move) const { return !(*this == move); }
+   bool operator!=(const BaseMove& move) { return !(*this == move); }
 
 public:
    static std::string idComponent() { return identity(Component::idComponent(), ":FMove"); }

@@ -94,7 +94,7 @@ struct RunRecord {
 };
 
 struct SolveResult {
-   std::int64_t value = 0;   // profit of the best selection (it fits when `feasible`)
+   std::int64_t value = 0;  // profit of the best selection (it fits when `feasible`)
    std::int64_t weight = 0;
    bool feasible = false;
    std::vector<std::size_t> items;
@@ -154,7 +154,8 @@ SolveResult solve(const py::handle& profits, const py::handle& weights, const py
    if (runs < 1) throw py::value_error("runs must be at least 1");
    if (jobs && *jobs < 1) throw py::value_error("jobs must be at least 1");
    if (method != "default" && method != "greedy" && method != "exact") {
-      throw py::value_error("method must be \"default\", \"greedy\" or \"exact\", not \"" + method + "\"");
+      throw py::value_error("method must be \"default\", \"greedy\" or \"exact\", not \"" + method +
+                            "\"");
    }
    if (timeLimit == 0 && !iterations && method == "default") {
       throw py::value_error("a time_limit of 0 needs an iteration budget");
@@ -193,8 +194,9 @@ SolveResult solve(const py::handle& profits, const py::handle& weights, const py
             throw py::error_already_set();
          }
          if (exact.status == knapsack::ExactResult::Status::TooLarge) {
-            throw py::value_error("the exact method's table (" + std::to_string(exact.items) + " items x " +
-                                  std::to_string(exact.capacity + 1) + " capacities) is too large");
+            throw py::value_error("the exact method's table (" + std::to_string(exact.items) +
+                                  " items x " + std::to_string(exact.capacity + 1) +
+                                  " capacities) is too large");
          }
          if (exact.status == knapsack::ExactResult::Status::Solved) {
             selection = exact.selection;
@@ -230,7 +232,8 @@ SolveResult solve(const py::handle& profits, const py::handle& weights, const py
    for (std::size_t k = 0; k < outcomes.size(); ++k) {
       const knapsack::SolverResult& r = outcomes[k];
       result.seeds.push_back(base + static_cast<std::uint32_t>(k));
-      result.runs.push_back({base + static_cast<std::uint32_t>(k), r.profit, r.feasible, r.iterations, r.stop});
+      result.runs.push_back(
+          {base + static_cast<std::uint32_t>(k), r.profit, r.feasible, r.iterations, r.stop});
       const knapsack::SolverResult& b = outcomes[best];
       if ((r.feasible && !b.feasible) || (r.feasible == b.feasible && r.value > b.value)) best = k;
    }
@@ -256,14 +259,17 @@ struct PyInstance {
    std::optional<std::int64_t> optimum;  // a CSV instance's z, when its x checks
 };
 
-PyInstance toPython(const knapsack::Instance& in, std::string name, std::optional<std::int64_t> optimum) {
+PyInstance toPython(const knapsack::Instance& in, std::string name,
+                    std::optional<std::int64_t> optimum) {
    return {std::move(name), in.profits(), in.weights(), in.capacity(), optimum};
 }
 
 std::vector<PyInstance> readInstances(const std::string& path, const std::string& format) {
    using kpsolve::Format;
-   const std::map<std::string, Format> formats = {
-       {"auto", Format::Auto}, {"plain", Format::Plain}, {"pairs", Format::Pairs}, {"csv", Format::Csv}};
+   const std::map<std::string, Format> formats = {{"auto", Format::Auto},
+                                                  {"plain", Format::Plain},
+                                                  {"pairs", Format::Pairs},
+                                                  {"csv", Format::Csv}};
    const auto found = formats.find(format);
    if (found == formats.end()) {
       throw py::value_error("format must be auto, plain, pairs or csv, not \"" + format + "\"");
@@ -274,7 +280,8 @@ std::vector<PyInstance> readInstances(const std::string& path, const std::string
       const Format resolved = kpsolve::resolveFormat(source, found->second, note);
       std::vector<std::string> notes;
       std::vector<PyInstance> out;
-      for (const kpsolve::LoadedInstance& loaded : kpsolve::readInstances(source, resolved, notes)) {
+      for (const kpsolve::LoadedInstance& loaded :
+           kpsolve::readInstances(source, resolved, notes)) {
          out.push_back(toPython(loaded.instance, loaded.name, loaded.fileOptimum));
       }
       return out;
@@ -313,8 +320,11 @@ using PyPair = std::pair<PyState, PyEv>;
 
 class PyEvaluator : public kestrel::Evaluator<PyState, PyEv, PyPair> {
 public:
-   PyEvaluator(py::object problem, bool minimize) : problem(std::move(problem)), minimize(minimize) {}
-   PyEv evaluate(const PyState& s) override { return PyEv(problem.attr("energy")(s.value).cast<double>()); }
+   PyEvaluator(py::object problem, bool minimize)
+       : problem(std::move(problem)), minimize(minimize) {}
+   PyEv evaluate(const PyState& s) override {
+      return PyEv(problem.attr("energy")(s.value).cast<double>());
+   }
    bool isMinimization() const override { return minimize; }
 
 private:
@@ -330,14 +340,15 @@ public:
    bool hasReverse() override { return false; }
    kestrel::uptr<kestrel::Move<PyPair>> apply(PyPair& se) override {
       py::object changed = problem.attr("apply")(se.first.value, move);
-      if (!changed.is_none()) se.first.value = changed;  // a new state rather than a change in place
+      if (!changed.is_none())
+         se.first.value = changed;  // a new state rather than a change in place
       return nullptr;
    }
    kestrel::op<PyEv> cost(const PyPair& se, bool) override {
       if (!priced) return std::nullopt;
       return PyEv(problem.attr("cost")(se.first.value, move).cast<double>());
    }
-   bool operator==(const kestrel::Move<PyPair>& other) const override { return this == &other; }
+   bool operator==(const kestrel::Move<PyPair>& other) override { return this == &other; }
 
 private:
    py::object problem;
@@ -406,9 +417,10 @@ py::dict anneal(py::object problem, bool minimize, std::optional<double> timeLim
          throw py::value_error(std::string("the problem lacks its ") + needed + "()");
       }
    }
-   py::function copier = py::hasattr(problem, "copy")
-                             ? py::reinterpret_borrow<py::function>(problem.attr("copy"))
-                             : py::reinterpret_borrow<py::function>(py::module_::import("copy").attr("deepcopy"));
+   py::function copier =
+       py::hasattr(problem, "copy")
+           ? py::reinterpret_borrow<py::function>(problem.attr("copy"))
+           : py::reinterpret_borrow<py::function>(py::module_::import("copy").attr("deepcopy"));
    PyState::copier = &copier;
    struct Reset {
       ~Reset() { PyState::copier = nullptr; }
@@ -448,8 +460,9 @@ py::dict anneal(py::object problem, bool minimize, std::optional<double> timeLim
 }  // namespace
 
 PYBIND11_MODULE(kestrel, m) {
-   m.doc() = "The kestrel metaheuristics framework: a 0/1 knapsack solver and a simulated "
-             "annealing for problems written in Python.";
+   m.doc() =
+       "The kestrel metaheuristics framework: a 0/1 knapsack solver and a simulated "
+       "annealing for problems written in Python.";
 
    py::class_<RunRecord>(m, "Run", "One run of solve().")
        .def_readonly("seed", &RunRecord::seed)
@@ -478,15 +491,18 @@ PYBIND11_MODULE(kestrel, m) {
                      "why the best run ended: time, iterations, optimum (or greedy)")
        .def_readonly("runs", &SolveResult::runs)
        .def("__repr__", [](const SolveResult& r) {
-          return "Result(value=" + std::to_string(r.value) + ", weight=" + std::to_string(r.weight) +
-                 ", items=" + std::to_string(r.items.size()) + " items, proven_optimal=" +
-                 (r.provenOptimal ? "True" : "False") + ", stop='" + r.stop + "')";
+          return "Result(value=" + std::to_string(r.value) +
+                 ", weight=" + std::to_string(r.weight) +
+                 ", items=" + std::to_string(r.items.size()) +
+                 " items, proven_optimal=" + (r.provenOptimal ? "True" : "False") + ", stop='" +
+                 r.stop + "')";
        });
 
    py::class_<PyInstance>(m, "Instance", "A 0/1 knapsack instance.")
-       .def(py::init([](const py::handle& profits, const py::handle& weights, const py::handle& capacity,
-                        std::string name) {
-               return toPython(instanceOf(profits, weights, capacity), std::move(name), std::nullopt);
+       .def(py::init([](const py::handle& profits, const py::handle& weights,
+                        const py::handle& capacity, std::string name) {
+               return toPython(instanceOf(profits, weights, capacity), std::move(name),
+                               std::nullopt);
             }),
             py::arg("profits"), py::arg("weights"), py::arg("capacity"), py::arg("name") = "")
        .def_readonly("name", &PyInstance::name)
@@ -497,12 +513,14 @@ PYBIND11_MODULE(kestrel, m) {
        .def("__len__", [](const PyInstance& in) { return in.profits.size(); })
        .def("__repr__", [](const PyInstance& in) {
           return "Instance(" + (in.name.empty() ? "" : "'" + in.name + "', ") +
-                 std::to_string(in.profits.size()) + " items, capacity " + std::to_string(in.capacity) + ")";
+                 std::to_string(in.profits.size()) + " items, capacity " +
+                 std::to_string(in.capacity) + ")";
        });
 
-   m.def("solve", &solve, py::arg("profits"), py::arg("weights"), py::arg("capacity"), py::kw_only(),
-         py::arg("time_limit") = 1.0, py::arg("seed") = py::none(), py::arg("runs") = 1,
-         py::arg("jobs") = py::none(), py::arg("method") = "default", py::arg("iterations") = py::none(),
+   m.def("solve", &solve, py::arg("profits"), py::arg("weights"), py::arg("capacity"),
+         py::kw_only(), py::arg("time_limit") = 1.0, py::arg("seed") = py::none(),
+         py::arg("runs") = 1, py::arg("jobs") = py::none(), py::arg("method") = "default",
+         py::arg("iterations") = py::none(),
          "Solves a 0/1 knapsack instance. method: \"default\" (the annealing solver, time_limit "
          "seconds or `iterations` moves per run, runs in `jobs` threads), \"greedy\" or "
          "\"exact\" (dynamic programming). The same seed and an iteration budget give the same "
@@ -510,13 +528,15 @@ PYBIND11_MODULE(kestrel, m) {
    m.def(
        "solve_instance",
        [](const PyInstance& in, double timeLimit, std::optional<std::uint32_t> seed, int runs,
-          std::optional<int> jobs, const std::string& method, std::optional<std::uint64_t> iterations) {
-          return solve(py::cast(in.profits), py::cast(in.weights), py::cast(in.capacity), timeLimit, seed,
-                       runs, jobs, method, iterations);
+          std::optional<int> jobs, const std::string& method,
+          std::optional<std::uint64_t> iterations) {
+          return solve(py::cast(in.profits), py::cast(in.weights), py::cast(in.capacity), timeLimit,
+                       seed, runs, jobs, method, iterations);
        },
-       py::arg("instance"), py::kw_only(), py::arg("time_limit") = 1.0, py::arg("seed") = py::none(),
-       py::arg("runs") = 1, py::arg("jobs") = py::none(), py::arg("method") = "default",
-       py::arg("iterations") = py::none(), "solve() on an Instance.");
+       py::arg("instance"), py::kw_only(), py::arg("time_limit") = 1.0,
+       py::arg("seed") = py::none(), py::arg("runs") = 1, py::arg("jobs") = py::none(),
+       py::arg("method") = "default", py::arg("iterations") = py::none(),
+       "solve() on an Instance.");
    m.def("read_instances", &readInstances, py::arg("path"), py::arg("format") = "auto",
          "Every instance of a file: plain, pairs or Pisinger's CSV (auto tells them apart).");
    m.def(

@@ -272,9 +272,33 @@ TEST(Component, MessageLevelsTurnOnOneKindEach) {
    c.setMessageLevel(3);
    EXPECT_TRUE(c.error && c.warning && c.information);
    EXPECT_FALSE(c.debug || c.verbose);
+   EXPECT_FALSE(c.getVerboseLevel());
    c.setVerbose();
    EXPECT_TRUE(c.error && c.warning && c.information && c.debug && c.verbose);
-   EXPECT_EQ(c.getVerboseLevel(), 5);
+   EXPECT_TRUE(c.getVerboseLevel());
+   EXPECT_EQ(c.verboseLevel, 5);
+}
+
+TEST(Component, TheDeclaredHelpers) {
+   kestrel::Log log;
+   log.append("old");
+   Component c;
+   c.logdata = &log;
+   c.initializeLog();
+   EXPECT_EQ(log.log(), "");
+   c.destroyLog();
+   EXPECT_EQ(c.getLog(), nullptr);
+   EXPECT_FALSE(Component::safe_delete(nullptr));
+   EXPECT_TRUE(Component::safe_delete(new Component()));
+   {
+      CoutCapture capture;
+      Component::safe_print(&c);
+      Component::safe_print(nullptr);
+      EXPECT_EQ(capture.text(), "Kestrel\nNULL\n");
+   }
+   EXPECT_TRUE(Component::compareBase("Kestrel:NS", kestrel::identity("Kestrel:NS", ":FNS")));
+   EXPECT_FALSE(Component::compareBase("Kestrel:Move", "Kestrel:NS:FNS"));
+   EXPECT_EQ(Component::typeOfList("int"), "vector<int>");
 }
 
 TEST(Log, AccumulatesAndClears) {

@@ -68,7 +68,7 @@ public:
       se.first[k] = !se.first[k];
       return std::make_unique<FlipMove>(k);
    }
-   bool operator==(const kestrel::Move<Pair>& m) const override {
+   bool operator==(const kestrel::Move<Pair>& m) override {
       const auto* other = dynamic_cast<const FlipMove*>(&m);
       return other && other->k == k;
    }
