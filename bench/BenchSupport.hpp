@@ -6,7 +6,6 @@
 #include <cstdint>
 #include <cstdlib>
 #include <iostream>
-#include <streambuf>
 #include <vector>
 
 #include "KP-plume.hpp"
@@ -17,28 +16,12 @@
 #include "Kestrel/RandGen.hpp"
 #include "Kestrel/StopCriteria.hpp"
 #include "Knapsack/Generator.hpp"
+#include "QuietOutput.hpp"
 
 namespace benchsupport {
 
-// Swallows everything written to it.
-class NullBuffer : public std::streambuf {
-protected:
-   int overflow(int c) override { return c; }
-   std::streamsize xsputn(const char*, std::streamsize n) override { return n; }
-};
-
-// Sends std::cout to a sink while alive, so printing costs formatting but no I/O.
-class QuietCout {
-public:
-   QuietCout() : old_(std::cout.rdbuf(&sink_)) {}
-   QuietCout(const QuietCout&) = delete;
-   QuietCout& operator=(const QuietCout&) = delete;
-   ~QuietCout() { std::cout.rdbuf(old_); }
-
-private:
-   NullBuffer sink_;
-   std::streambuf* old_;
-};
+// The benchmarks' silencer of std::cout is the program's own.
+using KP_plume::QuietCout;
 
 // A generated uncorrelated instance of n items, as the program holds it.
 inline KP_plume::ProblemContext generatedProblem(int n, unsigned seed = 1) {

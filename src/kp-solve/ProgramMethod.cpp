@@ -16,7 +16,6 @@
 #include <optional>
 #include <random>
 #include <sstream>
-#include <streambuf>
 #include <string>
 #include <vector>
 
@@ -33,6 +32,7 @@
 #include "Knapsack/DynamicProgramming.hpp"
 #include "Knapsack/Instance.hpp"
 #include "Plumage/FConstructive.hpp"
+#include "QuietOutput.hpp"
 #include "kp-solve/InstanceFiles.hpp"
 #include "kp-solve/Options.hpp"
 #include "kp-solve/Report.hpp"
@@ -49,7 +49,6 @@ using SA = KPAnnealing;
 using kpsolve::csvField;
 using kpsolve::fixed;
 using kpsolve::interrupted;
-using kpsolve::NullBuffer;
 using kpsolve::whole;
 
 struct RunResult {
@@ -229,7 +228,7 @@ Summary summarise(const std::vector<RunResult>& runs, const Bounds& b) {
    const std::size_t k = values.size();
    s.best = values.back();
    s.worst = values.front();
-   s.median = k % 2 ? values[k / 2] : (values[k / 2 - 1] + values[k / 2]) / 2;
+   s.median = kpsolve::median(values);
    s.mean = std::accumulate(values.begin(), values.end(), 0.0) / k;
    return s;
 }
@@ -390,9 +389,8 @@ int kpsolve::runProgramMethod(const Options& given) {
    // The results go to standard output through their own stream; std::cout carries the
    // annealing's own lines, or goes to a sink when those are not wanted.
    std::ostream out(std::cout.rdbuf());
-   NullBuffer sink;
    const bool annealingLines = o.output == Output::Text && !o.quiet;
-   if (!annealingLines) std::cout.rdbuf(&sink);
+   const KP_plume::QuietCout quiet(!annealingLines);
 
    kpsolve::Seeds base;
    if (o.seeds) {
@@ -451,7 +449,6 @@ int kpsolve::runProgramMethod(const Options& given) {
          printJson(out, o, bounds, runs);
          break;
    }
-   std::cout.rdbuf(out.rdbuf());
    if (traceFile.is_open()) {
       traceFile.close();
       if (!traceFile) {

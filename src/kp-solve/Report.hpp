@@ -1,9 +1,8 @@
 // What both methods of kp-solve share for their reports: number and field formatting, the
-// silencer of the annealing's own lines, and the Ctrl-C flag.
+// median, and the Ctrl-C flag.
 #pragma once
 
 #include <atomic>
-#include <streambuf>
 #include <string>
 #include <vector>
 
@@ -11,13 +10,6 @@ namespace kpsolve {
 
 // Set by SIGINT; runs poll it.
 extern std::atomic<bool> interrupted;
-
-// Swallows whatever is written to it (the program's annealing lines when they are not wanted).
-class NullBuffer : public std::streambuf {
-protected:
-   int overflow(int c) override { return c; }
-   std::streamsize xsputn(const char*, std::streamsize n) override { return n; }
-};
 
 // `x` with no decimals.
 std::string whole(double x);

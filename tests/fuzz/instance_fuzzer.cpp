@@ -7,7 +7,6 @@
 #include <iostream>
 #include <optional>
 #include <sstream>
-#include <streambuf>
 #include <string>
 #include <vector>
 
@@ -16,15 +15,9 @@
 #include "Knapsack/Greedy.hpp"
 #include "Knapsack/Instance.hpp"
 #include "Knapsack/Solver.hpp"
+#include "QuietOutput.hpp"
 
 namespace {
-
-// Swallows the loader's echo.
-class NullBuffer : public std::streambuf {
-protected:
-   int overflow(int c) override { return c; }
-   std::streamsize xsputn(const char*, std::streamsize n) override { return n; }
-};
 
 void check(bool condition, const char* what) {
    if (!condition) {
@@ -111,9 +104,7 @@ void loadAndEvaluate(const std::string& text) {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-   static NullBuffer sink;
-   static std::streambuf* const original = std::cout.rdbuf(&sink);
-   (void)original;
+   static const KP_plume::QuietCout quiet;  // the loader's echo, for the whole run
    const std::string text(reinterpret_cast<const char*>(data), size);
    scanTokens(text);
    loadAndEvaluate(text);
