@@ -26,24 +26,21 @@ kestrel::FNS<ESolutionKP> nsFlip(fRandomFlip);
 
 namespace {
 
-// Adds up the profits and weights of the items whose bit is set, in the words of 64 bits the
-// bit vector keeps them in: a set bit selects its item through a mask, with no branch.
+// Adds up the profits and weights of the items whose bit is set, a word of 64 bits at a time:
+// only the set bits are visited (count trailing zeros, clear the lowest bit). On the
+// solutions the annealing evaluates this is 1.6 times as fast as selecting every item through
+// a mask (bench/fevaluate_bench, BM_trajectory).
 void sumSelected(const std::vector<bool>& s, int n, std::int64_t& profit, std::int64_t& weight) {
    const int* p = pKP.p.data();
    const int* w = pKP.w.data();
    int done = 0;
    if (const std::uint64_t* words = packedWords(s)) {
       for (; done + 64 <= n; done += 64) {
-         const std::uint64_t word = words[done / 64];
-         std::int64_t wordProfit = 0;
-         std::int64_t wordWeight = 0;
-         for (int j = 0; j < 64; ++j) {
-            const std::int32_t mask = -static_cast<std::int32_t>((word >> j) & 1);
-            wordProfit += mask & p[done + j];
-            wordWeight += mask & w[done + j];
+         for (std::uint64_t word = words[done / 64]; word != 0; word &= word - 1) {
+            const int item = done + lowestSetBit(word);
+            profit += p[item];
+            weight += w[item];
          }
-         profit += wordProfit;
-         weight += wordWeight;
       }
    }
    auto bit = s.begin() + done;

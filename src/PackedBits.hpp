@@ -23,4 +23,15 @@ inline const std::uint64_t* packedWords(const std::vector<bool>& bits) {
 #endif
 }
 
+// The index of the lowest set bit of `word`, which is not 0.
+inline int lowestSetBit(std::uint64_t word) {
+#if defined(__GNUC__)
+   return __builtin_ctzll(word);
+#else
+   int index = 0;
+   for (; (word & 1) == 0; word >>= 1) ++index;
+   return index;
+#endif
+}
+
 }  // namespace KP_plume
