@@ -298,11 +298,12 @@ TEST(KpSolveProgress, AStatusLineOnATerminalOnlyAndNeverInTheOutput) {
        "print(p.returncode, b'M it/s' in err, err.endswith(b'\\x1b[K') or b'\\r\\x1b[K' in err,\n"
        "      b'it/s' in out)\n";
    const std::string file = std::string(KP_FIXTURES) + "/formats/three.csv";
-   EXPECT_EQ(python(script, {KP_SOLVE, "--seed", "1", "--time-limit", "0.6", "--output", "csv",
-                             instances + "knapPI_2_10000_1000_1.txt"}),
+   // An iteration budget, so that stages run however slow the build (sanitizers) is.
+   EXPECT_EQ(python(script, {KP_SOLVE, "--seed", "1", "--iterations", "3000000", "--output", "csv",
+                             instances + "knapPI_3_10000_1000_1.txt"}),
              "0 True True False\n");
-   EXPECT_EQ(python(script, {KP_SOLVE, "--no-progress", "--seed", "1", "--time-limit", "0.6",
-                             instances + "knapPI_2_10000_1000_1.txt"}),
+   EXPECT_EQ(python(script, {KP_SOLVE, "--no-progress", "--seed", "1", "--iterations", "3000000",
+                             instances + "knapPI_3_10000_1000_1.txt"}),
              "0 False False False\n");
    const RunResult piped =
        solve({"--seed", "1", "--time-limit", "0.6", instances + "knapPI_2_10000_1000_1.txt"});
