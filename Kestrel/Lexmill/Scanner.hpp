@@ -2,6 +2,7 @@
 // separator-delimited tokens and reads integers from them.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <filesystem>
 #include <fstream>
@@ -60,10 +61,11 @@ public:
 // A NUL byte ends the input, as does the end of the stream or a read error.
 class Scanner {
 private:
-   std::istream* input = nullptr;    // where tokens come from
-   std::unique_ptr<File> inputfile;  // the file taken over, when file-backed
-   std::string sep;                  // separator set: any of these bytes
-   bool isString = false;            // input is a string stream owned by the scanner
+   std::istream* input = nullptr;        // where tokens come from
+   std::unique_ptr<File> inputfile;      // the file taken over, when file-backed
+   std::string sep;                      // separator set: any of these bytes
+   std::array<bool, 256> isSeparator{};  // sep as a table of bytes: a lookup per byte read
+   bool isString = false;                // input is a string stream owned by the scanner
 
 public:
    std::string discarded;  // the separators skipped in front of the most recent token
@@ -106,10 +108,14 @@ public:
    void useDefaultSeparators() { useSeparators("\n\r\t "); }
 
    // Replaces the separator set.
-   void useSeparators(std::string s) { sep = std::move(s); }
+   void useSeparators(std::string s) {
+      sep = std::move(s);
+      isSeparator.fill(false);
+      for (char c : sep) isSeparator[static_cast<unsigned char>(c)] = true;
+   }
 
    // Whether `c` is one of the separator bytes.
-   bool inSeparators(char c) const { return sep.find(c) != std::string::npos; }
+   bool inSeparators(char c) const { return isSeparator[static_cast<unsigned char>(c)]; }
 
    // Whether a further character can be read: not at the end, no stream error, no NUL next.
    // Looks ahead as peek() does, straight on the stream buffer: the scanner reads every byte
@@ -155,26 +161,8 @@ public:
 
    // The next token; empty when no non-separator character is left.
    std::string next() {
-      discarded.clear();
       std::string token;
-      char c = 0;
-      while (hasNextChar()) {
-         if (!getChar(*input, c)) break;
-         if (inSeparators(c)) {
-            discarded += c;
-         } else {
-            token += c;
-            break;
-         }
-      }
-      while (hasNextChar()) {
-         if (!getChar(*input, c)) break;
-         if (inSeparators(c)) {
-            input->putback(c);
-            break;
-         }
-         token += c;
-      }
+      scanToken([&token](char c) { token += c; });
       return token;
    }
 
@@ -191,14 +179,14 @@ public:
    // bytes; past 32 significant bytes the value is out of the int range, or has already ended
    // at a byte that is not a digit, either way as parseInt() reads the whole token.
    BoundedToken nextBounded() {
-      discarded.clear();
       BoundedToken token;
+      std::size_t length = 0;
+      // A token no longer than the head is its own short form: one append per byte, as next()
+      // does (the loader reads every integer this way). A longer one is shortened as it goes.
       enum class Part { Space, Sign, Zeros, Rest } part = Part::Space;
       bool zero = false;
       std::size_t rest = 0;
-      std::size_t length = 0;
-      const auto take = [&](char c) {
-         if (length++ < BoundedToken::headBytes) token.head += c;
+      const auto shorten = [&](char c) {
          switch (part) {
             case Part::Space:
                if (isClassicSpace(c)) {
@@ -229,24 +217,18 @@ public:
                }
          }
       };
-      char c = 0;
-      while (hasNextChar()) {
-         if (!getChar(*input, c)) break;
-         if (inSeparators(c)) {
-            discarded += c;
+      scanToken([&](char c) {
+         if (length < BoundedToken::headBytes) {
+            token.head += c;
          } else {
-            take(c);
-            break;
+            if (length == BoundedToken::headBytes) {
+               for (char kept : token.head) shorten(kept);
+            }
+            shorten(c);
          }
-      }
-      while (hasNextChar()) {
-         if (!getChar(*input, c)) break;
-         if (inSeparators(c)) {
-            input->putback(c);
-            break;
-         }
-         take(c);
-      }
+         ++length;
+      });
+      if (length <= BoundedToken::headBytes) token.number = token.head;
       return token;
    }
 
@@ -292,6 +274,31 @@ public:
    bool inputError() const { return input->bad(); }
 
 private:
+   // Skips the separators in front of the next token (keeping them in `discarded`) and hands
+   // each byte of the token to `take`; the separator after it stays in the input.
+   template <class Take>
+   void scanToken(Take&& take) {
+      discarded.clear();
+      char c = 0;
+      while (hasNextChar()) {
+         if (!getChar(*input, c)) break;
+         if (inSeparators(c)) {
+            discarded += c;
+         } else {
+            take(c);
+            break;
+         }
+      }
+      while (hasNextChar()) {
+         if (!getChar(*input, c)) break;
+         if (inSeparators(c)) {
+            input->putback(c);
+            break;
+         }
+         take(c);
+      }
+   }
+
    void openText(std::string text) {
       isString = true;
       contentString = std::move(text);

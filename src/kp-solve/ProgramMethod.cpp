@@ -376,15 +376,7 @@ int kpsolve::runProgramMethod(const Options& given) {
    }
 
    std::ofstream traceFile;
-   if (!o.trace.empty()) {
-      traceFile.open(o.trace);
-      if (!traceFile) {
-         std::cerr << "error: " << KP_plume::printable(o.trace) << ": cannot be written"
-                   << std::endl;
-         return 1;
-      }
-      traceFile << "run,stage,seconds,temperature,best\n" << std::setprecision(10);
-   }
+   if (!kpsolve::openTrace(traceFile, o.trace, "run,stage,seconds,temperature,best")) return 1;
 
    // The results go to standard output through their own stream; std::cout carries the
    // annealing's own lines, or goes to a sink when those are not wanted.
@@ -449,13 +441,6 @@ int kpsolve::runProgramMethod(const Options& given) {
          printJson(out, o, bounds, runs);
          break;
    }
-   if (traceFile.is_open()) {
-      traceFile.close();
-      if (!traceFile) {
-         std::cerr << "error: " << KP_plume::printable(o.trace)
-                   << ": the trace could not be written completely" << std::endl;
-         return 1;
-      }
-   }
+   if (!kpsolve::closeTrace(traceFile, o.trace)) return 1;
    return interrupted ? 130 : 0;
 }

@@ -3,7 +3,10 @@
 
 #include <algorithm>
 #include <iomanip>
+#include <iostream>
 #include <sstream>
+
+#include "KP-run.hpp"
 
 namespace kpsolve {
 
@@ -32,6 +35,28 @@ double median(std::vector<double> values) {
    std::sort(values.begin(), values.end());
    const std::size_t k = values.size();
    return k % 2 ? values[k / 2] : (values[k / 2 - 1] + values[k / 2]) / 2;
+}
+
+bool openTrace(std::ofstream& trace, const std::string& path, const std::string& header) {
+   if (path.empty()) return true;
+   trace.open(path);
+   if (!trace) {
+      std::cerr << "error: " << KP_plume::printable(path) << ": cannot be written" << std::endl;
+      return false;
+   }
+   trace << header << '\n' << std::setprecision(10);
+   return true;
+}
+
+bool closeTrace(std::ofstream& trace, const std::string& path) {
+   if (!trace.is_open()) return true;
+   trace.close();
+   if (!trace) {
+      std::cerr << "error: " << KP_plume::printable(path)
+                << ": the trace could not be written completely" << std::endl;
+      return false;
+   }
+   return true;
 }
 
 }  // namespace kpsolve

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <atomic>
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -17,6 +18,12 @@ std::string whole(double x);
 std::string fixed(double x, int decimals);
 // `s` as a CSV field, quoted when it must be.
 std::string csvField(const std::string& s);
+// Opens the trace file `path` (when not empty) and writes its header line; false, after a
+// message on standard error, when it cannot be written.
+bool openTrace(std::ofstream& trace, const std::string& path, const std::string& header);
+// Closes an open trace; false, after a message, when not all of it could be written.
+bool closeTrace(std::ofstream& trace, const std::string& path);
+
 // The median of `values` (not empty): the middle one, or the mean of the two middle ones.
 double median(std::vector<double> values);
 

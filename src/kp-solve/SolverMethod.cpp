@@ -376,15 +376,8 @@ int runSolverMethod(const Options& o) {
 
    std::ofstream traceFile;
    std::mutex traceLock;
-   if (!o.trace.empty()) {
-      traceFile.open(o.trace);
-      if (!traceFile) {
-         std::cerr << "error: " << KP_plume::printable(o.trace) << ": cannot be written"
-                   << std::endl;
-         return 1;
-      }
-      traceFile << "run,stage,seconds,temperature,best,instance\n" << std::setprecision(10);
-   }
+   if (!kpsolve::openTrace(traceFile, o.trace, "run,stage,seconds,temperature,best,instance"))
+      return 1;
 
    const std::uint32_t baseSeed = o.seeds ? o.seeds->rand : std::random_device("default")();
    const double timeLimit = o.timeLimitOr(knapsack::SolverOptions{}.timeLimit);
@@ -472,14 +465,7 @@ int runSolverMethod(const Options& o) {
       }
    }
    std::cout.flush();
-   if (traceFile.is_open()) {
-      traceFile.close();
-      if (!traceFile) {
-         std::cerr << "error: " << KP_plume::printable(o.trace)
-                   << ": the trace could not be written completely" << std::endl;
-         return 1;
-      }
-   }
+   if (!kpsolve::closeTrace(traceFile, o.trace)) return 1;
    if (interrupted) return 130;
    return status;
 }
