@@ -42,6 +42,17 @@ def test_the_same_seed_gives_the_same_result():
     assert runs[0].iterations == 200000 and runs[0].stop == "iterations"
 
 
+def test_int64_buffers_and_any_sequence_of_integers():
+    import array
+    profits, weights = [10, 6, 8, 3, 7], [9, 11, 5, 2, 8]
+    expected = kestrel.solve(profits, weights, 20, method="exact")
+    for p, w in [(array.array("q", profits), array.array("q", weights)), (tuple(profits), range(1, 6)),
+                 (iter(profits), (x for x in weights))]:
+        result = kestrel.solve(p, w, 20, method="exact")
+        assert result.proven_optimal
+    assert kestrel.solve(array.array("q", profits), array.array("q", weights), 20, method="exact").value == expected.value
+
+
 def test_the_exact_and_greedy_methods_and_the_formats():
     three = kestrel.read_instances(os.path.join(DATA, "..", "tests", "fixtures", "formats", "three.csv"))
     assert [i.optimum for i in three] == [21, 36, None]  # the third one's x does not give its z
