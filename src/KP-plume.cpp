@@ -144,6 +144,37 @@ private:
    std::string text;
 };
 
+// A row of integers kept in blocks of 64 Ki while it is read, so that its memory follows what
+// was read; take() moves it into one vector of the exact size, freeing each block once copied.
+class RowBlocks {
+public:
+   void push_back(int value) {
+      if (blocks.empty() || blocks.back().size() == kBlock) {
+         blocks.emplace_back();
+         blocks.back().reserve(kBlock);
+      }
+      blocks.back().push_back(value);
+      ++count;
+   }
+
+   std::vector<int> take() {
+      std::vector<int> row;
+      row.reserve(count);
+      for (std::vector<int>& block : blocks) {
+         row.insert(row.end(), block.begin(), block.end());
+         std::vector<int>().swap(block);
+      }
+      blocks.clear();
+      count = 0;
+      return row;
+   }
+
+private:
+   static constexpr std::size_t kBlock = 65536;
+   std::vector<std::vector<int>> blocks;
+   std::size_t count = 0;
+};
+
 // Reads the instance's integers one token each, counting them for the error messages.
 class InstanceReader {
 public:
@@ -205,36 +236,36 @@ void ProblemContext::readInstance(lexmill::Scanner& scanner, InstanceLayout layo
    }
    n = items;
    Q = capacity;
-   // The rows grow with the integers actually read, never with the count the file claims: a
-   // pipe, or a sparse file, can claim far more than it holds.
+   // Memory follows the integers actually read, never the count the file claims (a pipe, or a
+   // sparse file, can claim far more than it holds): a row whose integers are not known to be
+   // there yet is read in blocks and then moved into a vector of its exact size.
    p.clear();
    w.clear();
-   p.reserve(std::min(n, 65536));
-   w.reserve(std::min(n, 65536));
-   const auto fitted = [](std::vector<int>& row) {
-      if (row.capacity() > row.size()) row.shrink_to_fit();  // doubling left up to half unused
-   };
    if (layout == InstanceLayout::Pairs) {
+      RowBlocks profits, weights;
       for (int i = 0; i < n; ++i) {
-         p.push_back(reader.next("profit", i, needed));
-         w.push_back(reader.next("weight", i, needed));
+         profits.push_back(reader.next("profit", i, needed));
+         weights.push_back(reader.next("weight", i, needed));
       }
-      fitted(p);
-      fitted(w);
+      p = profits.take();
+      w = weights.take();
       return;
    }
    if (echo) std::cout << "n=" << n << " Q=" << Q << std::endl;
    // The profits, then the weights, each row echoed as one line.
-   const auto readRow = [&](std::vector<int>& row, char label, const char* what) {
+   const auto readRow = [&](auto& row, char label, const char* what) {
       EchoLine line(echo);
       for (int i = 0; i < n; ++i) {
-         row.push_back(reader.next(what, i, needed));
-         line.add(label, i, row.back());
+         const int value = reader.next(what, i, needed);
+         row.push_back(value);
+         line.add(label, i, value);
       }
       line.end();
-      fitted(row);
    };
-   readRow(p, 'p', "profit");
+   RowBlocks profits;
+   readRow(profits, 'p', "profit");
+   p = profits.take();
+   w.reserve(static_cast<std::size_t>(n));  // as many as the profits really read
    readRow(w, 'w', "weight");
 }
 
