@@ -215,6 +215,28 @@ TEST(KpSolveFormats, PisingerCsvSolvesEachInstanceAgainstItsZ) {
        << run.err;
 }
 
+TEST(KpSolveFormats, MalformedCsvFilesNameTheLine) {
+   struct Case {
+      const char* csv;
+      const char* message;
+   };
+   for (const Case& c :
+        {Case{"a\nn 2\nc 5\nz 3\n1,3,4,1\n-----\n", "line 6: expected an item"},
+         Case{"a\nn 1\nc 5\nz 3\n1,3,4,1\n", "line 6: expected the line of dashes"},
+         Case{"a\nn 1\nc 5\nz 3\n1,3,x,1\n-----\n", "line 5: a weight is not a whole number"},
+         Case{"a\nn 1\nc 5\nweight 3\n1,3,4,1\n-----\n", "line 4: unknown field"},
+         Case{"a\nn 1\nc 5\n1,3,4,1\n-----\n",
+              "line 4: the instance a lacks its n, c or z line"}}) {
+      TempDir dir;
+      dir.write("x.csv", c.csv);
+      const RunResult run =
+          runProgram(KP_SOLVE, dir.path(), {"--format", "csv", "--iterations", "10", "x.csv"});
+      EXPECT_EQ(run.status, 1) << c.csv;
+      EXPECT_NE(run.err.find(std::string("error: x.csv: ") + c.message), std::string::npos)
+          << run.err;
+   }
+}
+
 TEST(KpSolveBatch, SeveralFilesGiveOneJsonLinePerInstanceWhateverTheJobs) {
    const std::vector<std::string> files = {instances + "knapPI_1_200_1000_1.txt",
                                            std::string(KP_FIXTURES) + "/formats/three.csv",

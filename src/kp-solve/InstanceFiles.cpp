@@ -51,6 +51,12 @@ std::vector<std::string> linesOf(const std::string& text, bool& lastCut) {
 
 bool isBlank(const std::string& line) { return tokensOf(line).empty(); }
 
+// A line of dashes, the end of a CSV instance.
+bool isDashes(const std::string& line) {
+   return line.find('-') != std::string::npos &&
+          line.find_first_not_of("- \t") == std::string::npos;
+}
+
 std::int64_t wholeNumber(const std::string& text, const std::string& what, std::size_t line) {
    errno = 0;
    char* end = nullptr;
@@ -82,7 +88,8 @@ std::vector<LoadedInstance> readCsv(const Source& source, std::vector<std::strin
       loaded.name = tokensOf(lines[k]).front();
       ++k;
       std::optional<std::int64_t> n, c, z;
-      while (k < lines.size() && !(n && c && z && lines[k].find(',') != std::string::npos)) {
+      // The header lines, up to the first item (or the dashes, when there is none).
+      while (k < lines.size() && lines[k].find(',') == std::string::npos && !isDashes(lines[k])) {
          const std::vector<std::string> fields = tokensOf(lines[k]);
          if (fields.size() != 2)
             fail("expected \"n N\", \"c C\", \"z Z\" or \"time T\" of " + loaded.name);
@@ -115,8 +122,7 @@ std::vector<LoadedInstance> readCsv(const Source& source, std::vector<std::strin
          x.push_back(taken == 1);
       }
       while (k < lines.size() && isBlank(lines[k])) ++k;
-      if (k == lines.size() || lines[k].find_first_not_of("- \t") != std::string::npos ||
-          lines[k].find('-') == std::string::npos) {
+      if (k == lines.size() || !isDashes(lines[k])) {
          fail("expected the line of dashes that ends " + loaded.name);
       }
       ++k;
