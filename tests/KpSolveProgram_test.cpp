@@ -10,6 +10,7 @@
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -138,26 +139,37 @@ TEST(KpSolve, ExactTellsATableTooLargeFromNoSelectionThatFits) {
    }
 }
 
-TEST(KpSolve, CtrlCEndsARunInsideATemperatureStage) {
-   TempDir dir;
-   dir.write("x.txt", "3 10 5 4 3 6 5 4");
+// Runs kp-solve's program method with `args` in `dir` (standard output to out.txt, standard
+// error to err.txt), sends it SIGINT after `delayMicros`, and returns its wait status and the
+// seconds it took to end after the signal.
+std::pair<int, double> interruptProgramMethod(const fs::path& dir, std::vector<std::string> args,
+                                              useconds_t delayMicros) {
+   args.insert(args.begin(), {KP_SOLVE, "--method", "program"});
    const pid_t pid = fork();
-   ASSERT_GE(pid, 0);
    if (pid == 0) {
-      chdir(dir.path().c_str());
-      freopen("out.txt", "w", stdout);
-      freopen("err.txt", "w", stderr);
-      execl(KP_SOLVE, KP_SOLVE, "--method", "program", "--seed", "1", "--quiet", "--iters-per-temp",
-            "2147483647", "--time-limit", "60", "x.txt", static_cast<char*>(nullptr));
+      if (chdir(dir.c_str()) != 0) _exit(126);
+      if (!freopen("out.txt", "w", stdout) || !freopen("err.txt", "w", stderr)) _exit(126);
+      std::vector<char*> argv;
+      for (std::string& a : args) argv.push_back(a.data());
+      argv.push_back(nullptr);
+      execv(KP_SOLVE, argv.data());
       _exit(127);
    }
-   usleep(500000);
+   usleep(delayMicros);
    const auto sent = std::chrono::steady_clock::now();
    kill(pid, SIGINT);
    int status = 0;
    waitpid(pid, &status, 0);
-   const double waited =
-       std::chrono::duration<double>(std::chrono::steady_clock::now() - sent).count();
+   return {status, std::chrono::duration<double>(std::chrono::steady_clock::now() - sent).count()};
+}
+
+TEST(KpSolve, CtrlCEndsARunInsideATemperatureStage) {
+   TempDir dir;
+   dir.write("x.txt", "3 10 5 4 3 6 5 4");
+   const auto [status, waited] = interruptProgramMethod(
+       dir.path(),
+       {"--seed", "1", "--quiet", "--iters-per-temp", "2147483647", "--time-limit", "60", "x.txt"},
+       500000);
    ASSERT_TRUE(WIFEXITED(status));
    EXPECT_EQ(WEXITSTATUS(status), 130);
    EXPECT_LT(waited, 5.0);  // a bound for a loaded machine; the check is per iteration
@@ -240,20 +252,11 @@ TEST(KpSolve, CtrlCEndsTheRunAndStillReports) {
    big << "20000 5000000\n";
    for (int i = 0; i < 40000; ++i) big << 1 + (i * 7919) % 1000 << ' ';
    dir.write("big.txt", big.str());
-   const pid_t pid = fork();
-   ASSERT_GE(pid, 0);
-   if (pid == 0) {
-      chdir(dir.path().c_str());
-      freopen("out.txt", "w", stdout);
-      freopen("err.txt", "w", stderr);
-      execl(KP_SOLVE, KP_SOLVE, "--method", "program", "--seed", "1", "--quiet", "--runs", "3",
-            "--time-limit", "60", "big.txt", static_cast<char*>(nullptr));
-      _exit(127);
-   }
-   usleep(800000);
-   kill(pid, SIGINT);
-   int status = 0;
-   waitpid(pid, &status, 0);
+   const int status =
+       interruptProgramMethod(
+           dir.path(), {"--seed", "1", "--quiet", "--runs", "3", "--time-limit", "60", "big.txt"},
+           800000)
+           .first;
    ASSERT_TRUE(WIFEXITED(status));
    EXPECT_EQ(WEXITSTATUS(status), 130);
    const std::string out = readFile(dir.path() / "out.txt");
