@@ -68,8 +68,7 @@ knapsack::Instance load(const fs::path& file) {
    lexmill::Scanner scanner = KP_plume::openInstance(file.string());
    KP_plume::ProblemContext read;
    read.load(scanner);
-   return knapsack::Instance(std::vector<std::int64_t>(read.p.begin(), read.p.end()),
-                             std::vector<std::int64_t>(read.w.begin(), read.w.end()), read.Q);
+   return KP_plume::toSolverInstance(read);
 }
 
 std::string percent(double x) {

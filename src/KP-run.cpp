@@ -6,6 +6,7 @@
 #include <iostream>
 #include <system_error>
 #include <utility>
+#include <vector>
 
 namespace KP_plume {
 
@@ -82,6 +83,12 @@ std::string printable(const std::string& text) {
       }
    }
    return shown;
+}
+
+knapsack::Instance toSolverInstance(const ProblemContext& problem) {
+   return knapsack::Instance(std::vector<std::int64_t>(problem.p.begin(), problem.p.end()),
+                             std::vector<std::int64_t>(problem.w.begin(), problem.w.end()),
+                             problem.Q);
 }
 
 }  // namespace KP_plume

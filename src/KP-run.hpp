@@ -11,6 +11,7 @@
 #include "Kestrel/Lexmill/Scanner.hpp"
 #include "Kestrel/SearchStatus.hpp"
 #include "Kestrel/StopCriteria.hpp"
+#include "Knapsack/Instance.hpp"
 
 namespace KP_plume {
 
@@ -38,6 +39,10 @@ struct Schedule {
 // (C0, DEL, C1) or byte that is not UTF-8 is written as \xNN, so that a file name cannot send
 // escape sequences to the terminal.
 std::string printable(const std::string& text);
+
+// The instance as the knapsack solver holds it, in 64-bit integers. Throws
+// knapsack::InvalidInstance when its sums do not fit (they always do for int values).
+knapsack::Instance toSolverInstance(const ProblemContext& problem);
 
 // The status of the instance file `name`; throws InstanceError when it is missing, is a
 // directory, or cannot be reached.

@@ -254,9 +254,7 @@ std::vector<LoadedInstance> readInstances(const Source& source, Format format,
    loaded.file = source.file;
    loaded.name = source.file;
    loaded.format = format;
-   loaded.instance =
-       knapsack::Instance(std::vector<std::int64_t>(read.p.begin(), read.p.end()),
-                          std::vector<std::int64_t>(read.w.begin(), read.w.end()), read.Q);
+   loaded.instance = KP_plume::toSolverInstance(read);
    std::vector<LoadedInstance> instances;
    instances.push_back(std::move(loaded));
    return instances;

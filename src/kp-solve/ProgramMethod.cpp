@@ -30,7 +30,6 @@
 #include "Kestrel/RandGen.hpp"
 #include "Kestrel/StopCriteria.hpp"
 #include "Knapsack/DynamicProgramming.hpp"
-#include "Knapsack/Instance.hpp"
 #include "Plumage/FConstructive.hpp"
 #include "QuietOutput.hpp"
 #include "kp-solve/InstanceFiles.hpp"
@@ -87,10 +86,8 @@ Bounds computeBounds(const Options& o) {
    limits.keepChoices = false;
    limits.maxCapacity = static_cast<std::uint64_t>(kpsolve::exactCapacityBound);
    limits.maxWork = kpsolve::exactWorkBound;
-   const knapsack::Instance instance(std::vector<std::int64_t>(pKP.p.begin(), pKP.p.end()),
-                                     std::vector<std::int64_t>(pKP.w.begin(), pKP.w.end()), pKP.Q);
    const knapsack::ExactResult exact =
-       knapsack::solveExactly(instance, limits, [] { return interrupted.load(); });
+       knapsack::solveExactly(toSolverInstance(pKP), limits, [] { return interrupted.load(); });
    using Status = knapsack::ExactResult::Status;
    switch (exact.status) {
       case Status::Solved:

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "KP-plume.hpp"
+#include "KP-run.hpp"
 #include "Kestrel/Lexmill/Scanner.hpp"
 #include "Knapsack/Greedy.hpp"
 #include "Knapsack/Instance.hpp"
@@ -64,9 +65,7 @@ void readPairs(const std::string& text) {
    }
    check(instance.p.size() == std::size_t(instance.n), "one profit per item");
    check(instance.w.size() == std::size_t(instance.n), "one weight per item");
-   const knapsack::Instance solverInstance(
-       std::vector<std::int64_t>(instance.p.begin(), instance.p.end()),
-       std::vector<std::int64_t>(instance.w.begin(), instance.w.end()), instance.Q);
+   const knapsack::Instance solverInstance = KP_plume::toSolverInstance(instance);
    if (solverInstance.size() > 64) return;  // the solver's runs are tested elsewhere; keep it fast
    knapsack::SolverOptions options;
    options.timeLimit = 0;
