@@ -1,7 +1,8 @@
 // The linear relaxation's optimum, its integer part computed exactly.
 #include "Knapsack/DantzigBound.hpp"
 
-#include "Knapsack/StandardForm.hpp"
+#include "Knapsack/Bounds.hpp"
+
 
 namespace knapsack {
 
@@ -31,12 +32,7 @@ DantzigBound dantzigStandard(const Instance& standard, const Core& core) {
 }
 
 std::optional<DantzigBound> dantzigBound(const Instance& instance) {
-   const StandardForm form(instance);
-   if (form.reduced().capacity() < 0) return std::nullopt;
-   DantzigBound bound = dantzigStandard(form.reduced(), makeCore(form.reduced(), 0));
-   bound.floor += form.baseProfit();
-   bound.value += static_cast<double>(form.baseProfit());
-   return bound;
+   return boundsOf(instance).dantzig;
 }
 
 }  // namespace knapsack

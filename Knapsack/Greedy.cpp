@@ -1,6 +1,8 @@
 // The greedy selection with its fill pass.
 #include "Knapsack/Greedy.hpp"
 
+#include "Knapsack/Bounds.hpp"
+
 namespace knapsack {
 
 std::vector<bool> greedyStandard(const Instance& standard, const Core& core) {
@@ -16,10 +18,7 @@ std::vector<bool> greedyStandard(const Instance& standard, const Core& core) {
 }
 
 std::optional<std::vector<bool>> greedySelection(const Instance& instance) {
-   const StandardForm form(instance);
-   if (form.reduced().capacity() < 0) return std::nullopt;
-   const Core core = makeCore(form.reduced(), 0);
-   return form.expand(greedyStandard(form.reduced(), core));
+   return boundsOf(instance).greedy;
 }
 
 }  // namespace knapsack

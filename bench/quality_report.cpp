@@ -22,10 +22,10 @@
 #include "BenchSupport.hpp"
 #include "KP-plume.hpp"
 #include "KP-run.hpp"
+#include "Knapsack/Bounds.hpp"
 #include "Knapsack/DantzigBound.hpp"
 #include "Knapsack/DynamicProgramming.hpp"
 #include "Knapsack/Generator.hpp"
-#include "Knapsack/Greedy.hpp"
 #include "Knapsack/Solver.hpp"
 
 namespace {
@@ -145,10 +145,9 @@ int main(int argc, char** argv) {
 
    bool sound = true;
    for (Row& row : rows) {
-      if (const auto greedy = knapsack::greedySelection(row.instance)) {
-         row.greedy = knapsack::totalsOf(row.instance, *greedy).profit;
-      }
-      row.bound = knapsack::dantzigBound(row.instance);
+      const knapsack::InstanceBounds both = knapsack::boundsOf(row.instance);
+      if (both.greedy) row.greedy = both.greedyProfit;
+      row.bound = both.dantzig;
       const knapsack::ExactResult exact = knapsack::solveExactly(row.instance);
       if (exact.status == knapsack::ExactResult::Status::Solved) row.optimum = exact.profit;
       if (row.published && row.optimum && *row.optimum != *row.published) {

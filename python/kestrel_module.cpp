@@ -24,10 +24,10 @@
 #include "Kestrel/InitialSearch.hpp"
 #include "Kestrel/RandGen.hpp"
 #include "Kestrel/StopCriteria.hpp"
+#include "Knapsack/Bounds.hpp"
 #include "Knapsack/DantzigBound.hpp"
 #include "Knapsack/DynamicProgramming.hpp"
 #include "Knapsack/Generator.hpp"
-#include "Knapsack/Greedy.hpp"
 #include "Knapsack/Instance.hpp"
 #include "Knapsack/Solver.hpp"
 #include "kp-solve/InstanceFiles.hpp"
@@ -162,10 +162,9 @@ SolveResult solve(const py::handle& profits, const py::handle& weights, const py
    }
    const knapsack::Instance instance = instanceOf(profits, weights, capacity);
    SolveResult result;
-   if (const auto greedy = knapsack::greedySelection(instance)) {
-      result.greedy = knapsack::totalsOf(instance, *greedy).profit;
-   }
-   const std::optional<knapsack::DantzigBound> bound = knapsack::dantzigBound(instance);
+   const knapsack::InstanceBounds bounds = knapsack::boundsOf(instance);
+   if (bounds.greedy) result.greedy = bounds.greedyProfit;
+   const std::optional<knapsack::DantzigBound>& bound = bounds.dantzig;
    if (bound) result.dantzigBound = bound->value;
    const auto finishWith = [&](const std::vector<bool>& selection) {
       const knapsack::Totals totals = knapsack::totalsOf(instance, selection);
@@ -181,7 +180,7 @@ SolveResult solve(const py::handle& profits, const py::handle& weights, const py
    if (method != "default") {
       std::vector<bool> selection(instance.size(), false);
       if (method == "greedy") {
-         if (const auto greedy = knapsack::greedySelection(instance)) selection = *greedy;
+         if (bounds.greedy) selection = *bounds.greedy;
          result.stop = "greedy";
       } else {
          std::atomic<bool> stop{false};

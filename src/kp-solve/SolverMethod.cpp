@@ -23,9 +23,9 @@
 
 #include "KP-plume.hpp"
 #include "KP-run.hpp"
+#include "Knapsack/Bounds.hpp"
 #include "Knapsack/DantzigBound.hpp"
 #include "Knapsack/DynamicProgramming.hpp"
-#include "Knapsack/Greedy.hpp"
 #include "Knapsack/Instance.hpp"
 #include "Knapsack/Solver.hpp"
 #include "kp-solve/InstanceFiles.hpp"
@@ -384,10 +384,9 @@ int runSolverMethod(const Options& o) {
    for (Job& job : jobs) {
       Bounds& bounds = job.bounds;
       const knapsack::Instance& instance = job.loaded.instance;
-      if (const auto greedy = knapsack::greedySelection(instance)) {
-         bounds.greedy = knapsack::totalsOf(instance, *greedy).profit;
-      }
-      bounds.dantzig = knapsack::dantzigBound(instance);
+      const knapsack::InstanceBounds both = knapsack::boundsOf(instance);
+      if (both.greedy) bounds.greedy = both.greedyProfit;
+      bounds.dantzig = both.dantzig;
       bounds.fileOptimum = job.loaded.fileOptimum;
       if (o.exact) {
          bounds.exact = knapsack::solveExactly(instance, {}, [] { return interrupted.load(); });

@@ -1,0 +1,24 @@
+// The bounds reported beside every answer, the greedy selection (a lower bound) and the Dantzig
+// bound (an upper one), computed together from one standard form and one ranking by ratio.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <vector>
+
+#include "Knapsack/DantzigBound.hpp"
+#include "Knapsack/Instance.hpp"
+
+namespace knapsack {
+
+struct InstanceBounds {
+   std::optional<std::vector<bool>> greedy;  // of the instance; none when no selection fits
+   std::int64_t greedyProfit = 0;            // its profit, when there is one
+   std::optional<DantzigBound> dantzig;      // none when no selection fits
+};
+
+// Both bounds of any instance: ranking the items costs far more than either (1.5 s at 10^7
+// items), so it is done once for the two.
+InstanceBounds boundsOf(const Instance& instance);
+
+}  // namespace knapsack
