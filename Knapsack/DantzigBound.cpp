@@ -3,7 +3,6 @@
 
 #include "Knapsack/Bounds.hpp"
 
-
 namespace knapsack {
 
 DantzigBound dantzigStandard(const Instance& standard, const Core& core) {

@@ -265,18 +265,14 @@ PyInstance toPython(const knapsack::Instance& in, std::string name,
 
 std::vector<PyInstance> readInstances(const std::string& path, const std::string& format) {
    using kpsolve::Format;
-   const std::map<std::string, Format> formats = {{"auto", Format::Auto},
-                                                  {"plain", Format::Plain},
-                                                  {"pairs", Format::Pairs},
-                                                  {"csv", Format::Csv}};
-   const auto found = formats.find(format);
-   if (found == formats.end()) {
+   const std::optional<Format> requested = kpsolve::formatFromName(format);
+   if (!requested) {
       throw py::value_error("format must be auto, plain, pairs or csv, not \"" + format + "\"");
    }
    try {
       const kpsolve::Source source = kpsolve::openSource(path);
       std::string note;
-      const Format resolved = kpsolve::resolveFormat(source, found->second, note);
+      const Format resolved = kpsolve::resolveFormat(source, *requested, note);
       std::vector<std::string> notes;
       std::vector<PyInstance> out;
       for (const kpsolve::LoadedInstance& loaded :

@@ -158,6 +158,21 @@ std::string formatName(Format format) {
    return "";
 }
 
+std::vector<std::string> formatNames() {
+   std::vector<std::string> names;
+   for (Format format : {Format::Auto, Format::Plain, Format::Pairs, Format::Csv}) {
+      names.push_back(formatName(format));
+   }
+   return names;
+}
+
+std::optional<Format> formatFromName(const std::string& name) {
+   for (Format format : {Format::Auto, Format::Plain, Format::Pairs, Format::Csv}) {
+      if (formatName(format) == name) return format;
+   }
+   return std::nullopt;
+}
+
 lexmill::Scanner Source::scanner() const {
    if (text) return lexmill::Scanner(*text);
    return KP_plume::openInstance(file);

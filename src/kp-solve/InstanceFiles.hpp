@@ -46,7 +46,11 @@ Format resolveFormat(const Source& source, Format requested, std::string& note);
 std::vector<LoadedInstance> readInstances(const Source& source, Format format,
                                           std::vector<std::string>& notes);
 
-// "plain", "pairs" or "csv".
+// "auto", "plain", "pairs" or "csv".
 std::string formatName(Format format);
+// The format of one of those names, if it is one.
+std::optional<Format> formatFromName(const std::string& name);
+// The names, in the order above.
+std::vector<std::string> formatNames();
 
 }  // namespace kpsolve

@@ -13,6 +13,8 @@
 
 #include <CLI/CLI.hpp>
 
+#include "kp-solve/InstanceFiles.hpp"
+
 namespace kpsolve {
 
 namespace {
@@ -134,10 +136,6 @@ Options parseOptions(int argc, const char* const* argv) {
    double target = 0;
    bool progress = false;
    bool noProgress = false;
-   const std::map<std::string, Format> formats = {{"auto", Format::Auto},
-                                                  {"plain", Format::Plain},
-                                                  {"pairs", Format::Pairs},
-                                                  {"csv", Format::Csv}};
    const std::map<std::string, Output> outputs = {{"text", Output::Text},
                                                   {"csv", Output::Csv},
                                                   {"json", Output::Json},
@@ -150,7 +148,7 @@ Options parseOptions(int argc, const char* const* argv) {
        ->check(CLI::IsMember({"solver", "program"}))
        ->capture_default_str();
    app.add_option("-f,--format", format, "the layout of the instance files (see below)")
-       ->check(CLI::IsMember({"auto", "plain", "pairs", "csv"}))
+       ->check(CLI::IsMember(formatNames()))
        ->capture_default_str();
    app.add_option("-s,--seed", seed,
                   "the seed of run 1; run r uses N + r - 1. Without it the random device gives "
@@ -229,7 +227,7 @@ Options parseOptions(int argc, const char* const* argv) {
    }
 
    o.method = method == "program" ? Method::Program : Method::Solver;
-   o.format = formats.at(format);
+   o.format = *formatFromName(format);
    o.output = outputs.at(output);
    if (!seed.empty()) o.seeds = parseSeeds(seed);
    if (app.count("--time-limit")) o.timeLimit = timeLimit;
