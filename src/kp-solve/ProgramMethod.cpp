@@ -12,7 +12,6 @@
 #include <fstream>
 #include <iomanip>
 #include <iostream>
-#include <numeric>
 #include <optional>
 #include <random>
 #include <sstream>
@@ -208,8 +207,8 @@ std::optional<double> gapPercent(const Bounds& b, double value, bool& exact) {
    return 100.0 * (*reference - value) / *reference;
 }
 
-struct Summary {
-   double best = 0, median = 0, mean = 0, worst = 0, meanSeconds = 0;
+struct Summary : kpsolve::RunStats {
+   double meanSeconds = 0;
    int optimumHits = 0;
 };
 
@@ -221,12 +220,7 @@ Summary summarise(const std::vector<RunResult>& runs, const Bounds& b) {
       s.meanSeconds += r.seconds / runs.size();
       if (b.optimum && r.value >= double(*b.optimum)) ++s.optimumHits;
    }
-   std::sort(values.begin(), values.end());
-   const std::size_t k = values.size();
-   s.best = values.back();
-   s.worst = values.front();
-   s.median = kpsolve::median(values);
-   s.mean = std::accumulate(values.begin(), values.end(), 0.0) / k;
+   static_cast<kpsolve::RunStats&>(s) = kpsolve::statsOf(values);
    return s;
 }
 
@@ -244,8 +238,7 @@ void printText(std::ostream& out, const Bounds& b, const std::vector<RunResult>&
    out << "optimum: " << (b.optimum ? std::to_string(*b.optimum) + " (exact)" : b.optimumNote)
        << "\n";
    if (runs.size() > 1) {
-      out << "summary of " << runs.size() << " runs: best " << whole(s.best) << ", median "
-          << fixed(s.median, 1) << ", mean " << fixed(s.mean, 1) << ", worst " << whole(s.worst);
+      out << kpsolve::summaryLine(s, runs.size());
       if (b.optimum) out << ", optimum reached in " << s.optimumHits << " of " << runs.size();
       out << "\n";
    }

@@ -24,6 +24,14 @@ bool openTrace(std::ofstream& trace, const std::string& path, const std::string&
 // Closes an open trace; false, after a message, when not all of it could be written.
 bool closeTrace(std::ofstream& trace, const std::string& path);
 
+// The best, median, mean and worst of the values of several runs (not none).
+struct RunStats {
+   double best = 0, median = 0, mean = 0, worst = 0;
+};
+RunStats statsOf(const std::vector<double>& values);
+// "summary of R runs: best B, median M, mean X, worst W", the line both methods print.
+std::string summaryLine(const RunStats& stats, std::size_t runs);
+
 // The median of `values` (not empty): the middle one, or the mean of the two middle ones.
 double median(std::vector<double> values);
 

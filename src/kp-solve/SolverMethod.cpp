@@ -11,7 +11,6 @@
 #include <iomanip>
 #include <iostream>
 #include <mutex>
-#include <numeric>
 #include <optional>
 #include <random>
 #include <sstream>
@@ -175,10 +174,7 @@ void printText(std::ostream& out, const Job& job) {
    if (runs.size() > 1) {
       std::vector<double> values;
       for (const Run& r : runs) values.push_back(r.result.value);
-      const auto [low, high] = std::minmax_element(values.begin(), values.end());
-      const double mean = std::accumulate(values.begin(), values.end(), 0.0) / values.size();
-      out << "summary of " << runs.size() << " runs: best " << whole(*high) << ", median "
-          << fixed(median(values), 1) << ", mean " << fixed(mean, 1) << ", worst " << whole(*low);
+      out << summaryLine(statsOf(values), runs.size());
       if (optimum) {
          const auto hits = std::count_if(runs.begin(), runs.end(), [&](const Run& r) {
             return r.result.feasible && r.result.profit >= *optimum;
