@@ -249,6 +249,16 @@ Format resolveFormat(const Source& source, Format requested, std::string& note) 
    return Format::Plain;
 }
 
+Format resolveFormatAndSay(const Source& source, Format requested) {
+   std::string note;
+   const Format format = resolveFormat(source, requested, note);
+   if (!note.empty()) {
+      std::cerr << "note: " << KP_plume::printable(source.file) << ": " << note
+                << " (choose with --format)" << std::endl;
+   }
+   return format;
+}
+
 std::vector<LoadedInstance> readInstances(const Source& source, Format format,
                                           std::vector<std::string>& notes) {
    if (format == Format::Csv) {

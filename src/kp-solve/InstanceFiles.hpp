@@ -40,6 +40,9 @@ Source openSource(const std::string& file);
 // settle it, `note` says which was chosen and why.
 Format resolveFormat(const Source& source, Format requested, std::string& note);
 
+// resolveFormat(), with its note, if any, on standard error as kp-solve prints it.
+Format resolveFormatAndSay(const Source& source, Format requested);
+
 // Every instance of `source` in `format` (Plain, Pairs or Csv). Throws KP_plume::InstanceError
 // (or knapsack::InvalidInstance) with the fault; adds to `notes` what the reader noticed (a CSV
 // instance whose x disagrees with its z).

@@ -347,15 +347,10 @@ int kpsolve::runProgramMethod(const Options& given) {
    o.instance = given.instances.front();
    try {
       const kpsolve::Source source = kpsolve::openSource(o.instance);
-      std::string note;
-      const kpsolve::Format format = kpsolve::resolveFormat(source, given.format, note);
+      const kpsolve::Format format = kpsolve::resolveFormatAndSay(source, given.format);
       if (format == kpsolve::Format::Csv) {
          throw InstanceError(
              "a csv file of instances; --method program reads one plain or pairs instance");
-      }
-      if (!note.empty()) {
-         std::cerr << "note: " << KP_plume::printable(o.instance) << ": " << note
-                   << " (choose with --format)" << std::endl;
       }
       o.layout = format == kpsolve::Format::Pairs ? InstanceLayout::Pairs : InstanceLayout::Plain;
       lexmill::Scanner scanner = source.scanner();

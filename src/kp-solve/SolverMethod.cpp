@@ -347,12 +347,7 @@ int runSolverMethod(const Options& o) {
    for (const std::string& file : o.instances) {
       try {
          const Source source = openSource(file);
-         std::string note;
-         const Format format = resolveFormat(source, o.format, note);
-         if (!note.empty()) {
-            std::cerr << "note: " << KP_plume::printable(file) << ": " << note
-                      << " (choose with --format)" << std::endl;
-         }
+         const Format format = resolveFormatAndSay(source, o.format);
          std::vector<std::string> notes;
          for (LoadedInstance& loaded : readInstances(source, format, notes)) {
             Job job;
