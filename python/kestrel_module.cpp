@@ -377,7 +377,7 @@ private:
    py::object problem;
 };
 
-// Passes the stages to the Python observer, and looks for Ctrl-C after each.
+// Passes the stages to the Python observer (Ctrl-C is looked for by the stop rule, after each).
 class PyObserver : public kestrel::AnnealingObserver<PyPair> {
 public:
    explicit PyObserver(py::object callback) : callback(std::move(callback)) {}
