@@ -1,0 +1,434 @@
+// The minimal-core dynamic programming: the break item by weighted selection, the core sorted
+// lazily outward from it, the merge of the state list with its shifted copy, and the choices
+// recovered from the states' histories.
+#include "Knapsack/Minknap.hpp"
+
+#include <algorithm>
+#include <cassert>
+#include <limits>
+
+#include "Knapsack/Core.hpp"
+#include "Knapsack/StandardForm.hpp"
+
+namespace knapsack {
+
+namespace {
+
+constexpr std::size_t pollInterval = 8192;  // states merged between two looks at the control
+constexpr std::size_t firstChunk = 64;      // items sorted the first time a side runs out
+
+std::int64_t clampToInt64(Wide value) {
+   constexpr std::int64_t top = std::numeric_limits<std::int64_t>::max();
+   constexpr std::int64_t bottom = std::numeric_limits<std::int64_t>::min();
+   if (value > top) return top;
+   if (value < bottom) return bottom;
+   return static_cast<std::int64_t>(value);
+}
+
+// floor(a / b) for b > 0.
+Wide floorDiv(Wide a, Wide b) {
+   const Wide q = a / b;
+   return (a % b != 0 && a < 0) ? q - 1 : q;
+}
+
+}  // namespace
+
+Minknap::Minknap(const Instance& instance, std::size_t maxStates)
+    : original_(instance), maxStates_(std::max<std::size_t>(maxStates, 2)) {}
+
+Minknap::~Minknap() = default;
+
+std::int64_t Minknap::upperBound() const { return upper_ + (form_ ? form_->baseProfit() : 0); }
+
+std::int64_t Minknap::lowerBound() const { return lower_ + (form_ ? form_->baseProfit() : 0); }
+
+std::optional<std::int64_t> Minknap::ownProfit() const {
+   if (!form_ || best_.profit < 0) return std::nullopt;
+   return best_.profit + form_->baseProfit();
+}
+
+void Minknap::prepare() {
+   prepared_ = true;
+   form_ = std::make_unique<StandardForm>(original_);
+   standard_ = &form_->reduced();
+   capacity_ = standard_->capacity();
+   if (capacity_ < 0) {
+      status_ = ExactStatus::NoFit;
+      return;
+   }
+   const std::size_t n = standard_->size();
+   for (std::size_t i = 0; i < n; ++i) {
+      if (standard_->weight(i) <= capacity_) positions_.push_back(static_cast<std::uint32_t>(i));
+   }
+   best_.selection.assign(n, false);
+   findBreak();
+   for (std::size_t k = 0; k < break_; ++k) best_.selection[positions_[k]] = true;
+   if (everythingFits_) {
+      best_.profit = breakProfit_;
+      best_.weight = breakWeight_;
+      lower_ = upper_ = breakProfit_;
+      status_ = ExactStatus::Proved;
+      return;
+   }
+   // The greedy fill of the break solution: a first lower bound, with its selection.
+   std::int64_t weight = breakWeight_;
+   std::int64_t profit = breakProfit_;
+   for (std::size_t k = break_; k < positions_.size(); ++k) {
+      const std::uint32_t item = positions_[k];
+      if (weight + standard_->weight(item) <= capacity_) {
+         weight += standard_->weight(item);
+         profit += standard_->profit(item);
+         best_.selection[item] = true;
+      }
+   }
+   best_.profit = profit;
+   best_.weight = weight;
+   lower_ = profit;
+   // Dantzig's bound: the break item taken in part.
+   const std::uint32_t b = positions_[break_];
+   upper_ = breakProfit_ + clampToInt64(static_cast<Wide>(capacity_ - breakWeight_) *
+                                        standard_->profit(b) / standard_->weight(b));
+   left_ = static_cast<std::ptrdiff_t>(break_) - 1;
+   leftSorted_ = break_;
+   right_ = break_;
+   rightSorted_ = break_ + 1;
+   rightFixed_ = positions_.size();
+   states_.push_back({breakWeight_, breakProfit_, 0});
+}
+
+// Weighted selection: partitions around a pivot ratio and keeps the side that holds the first
+// item that no longer fits, so that positions before the break item hold ratios at least its
+// own and positions after it at most, in O(n) expected time.
+void Minknap::findBreak() {
+   const Instance& in = *standard_;
+   const auto compare = [&in](std::uint32_t a, std::uint32_t b) {
+      const Wide l = static_cast<Wide>(in.profit(a)) * in.weight(b);
+      const Wide r = static_cast<Wide>(in.profit(b)) * in.weight(a);
+      return l > r ? 1 : (l < r ? -1 : 0);
+   };
+   std::size_t lo = 0;
+   std::size_t hi = positions_.size();
+   std::int64_t room = capacity_;
+   while (lo < hi) {
+      // Median of three as the pivot.
+      std::uint32_t a = positions_[lo], b = positions_[lo + (hi - lo) / 2], c = positions_[hi - 1];
+      if (compare(a, b) < 0) std::swap(a, b);
+      if (compare(b, c) < 0) std::swap(b, c);
+      if (compare(a, b) < 0) std::swap(a, b);
+      const std::uint32_t pivot = b;
+      // [lo, high): higher ratio; [high, equal): equal; [more, hi): lower.
+      std::size_t high = lo, equal = lo, more = hi;
+      while (equal < more) {
+         const int order = compare(positions_[equal], pivot);
+         if (order > 0) {
+            std::swap(positions_[high++], positions_[equal++]);
+         } else if (order < 0) {
+            std::swap(positions_[equal], positions_[--more]);
+         } else {
+            ++equal;
+         }
+      }
+      std::int64_t highWeight = 0;
+      for (std::size_t k = lo; k < high && highWeight <= room; ++k)
+         highWeight += in.weight(positions_[k]);
+      if (highWeight > room) {
+         hi = high;
+         continue;
+      }
+      for (std::size_t k = lo; k < high; ++k) breakProfit_ += in.profit(positions_[k]);
+      room -= highWeight;
+      for (std::size_t k = high; k < more; ++k) {
+         const std::uint32_t item = positions_[k];
+         if (in.weight(item) > room) {
+            break_ = k;
+            breakWeight_ = capacity_ - room;
+            return;
+         }
+         room -= in.weight(item);
+         breakProfit_ += in.profit(item);
+      }
+      lo = more;
+   }
+   everythingFits_ = true;
+   break_ = positions_.size();
+   breakWeight_ = capacity_ - room;
+}
+
+// The reduction test (Dembo and Hammer): with r the break item's ratio, no selection that fits
+// has more profit than P + (c - W) r, where P and W are the break solution's totals, and one
+// that changes item j from its break-solution value has |p_j - r w_j| less. When that is no
+// more than the lower bound, item j keeps its break-solution value in every better selection.
+bool Minknap::reducible(std::uint32_t item) const {
+   const Instance& in = *standard_;
+   const std::uint32_t b = positions_[break_];
+   const Wide pb = in.profit(b), wb = in.weight(b);
+   const Wide slack = static_cast<Wide>(in.profit(item)) * wb - pb * in.weight(item);
+   const Wide bound = static_cast<Wide>(breakProfit_) * wb + (capacity_ - breakWeight_) * pb -
+                      (slack < 0 ? -slack : slack);
+   return bound < (static_cast<Wide>(lower_) + 1) * wb;
+}
+
+bool Minknap::nextLeft() {
+   if (left_ >= static_cast<std::ptrdiff_t>(leftSorted_)) return true;
+   const auto higher = [this](std::uint32_t a, std::uint32_t b) {
+      return higherRatio(*standard_, a, b);
+   };
+   for (std::size_t k = leftFixed_; k < leftSorted_; ++k) {
+      if (reducible(positions_[k])) {
+         std::swap(positions_[k], positions_[leftFixed_++]);
+         ++reducedCount_;
+      }
+   }
+   const std::size_t region = leftSorted_ - leftFixed_;
+   if (region == 0) return false;
+   const std::size_t chunk = std::min(region, std::max(firstChunk, break_ - leftSorted_));
+   const auto first = positions_.begin() + static_cast<std::ptrdiff_t>(leftFixed_);
+   const auto cut = positions_.begin() + static_cast<std::ptrdiff_t>(leftSorted_ - chunk);
+   const auto last = positions_.begin() + static_cast<std::ptrdiff_t>(leftSorted_);
+   std::nth_element(first, cut, last, higher);
+   std::sort(cut, last, higher);
+   leftSorted_ -= chunk;
+   return true;
+}
+
+bool Minknap::nextRight() {
+   if (right_ < rightSorted_) return true;
+   const auto higher = [this](std::uint32_t a, std::uint32_t b) {
+      return higherRatio(*standard_, a, b);
+   };
+   for (std::size_t k = rightSorted_; k < rightFixed_;) {
+      if (reducible(positions_[k])) {
+         std::swap(positions_[k], positions_[--rightFixed_]);
+         ++reducedCount_;
+      } else {
+         ++k;
+      }
+   }
+   const std::size_t region = rightFixed_ - rightSorted_;
+   if (region == 0) return false;
+   const std::size_t chunk = std::min(region, std::max(firstChunk, rightSorted_ - break_));
+   const auto first = positions_.begin() + static_cast<std::ptrdiff_t>(rightSorted_);
+   const auto cut = first + static_cast<std::ptrdiff_t>(chunk);
+   const auto last = positions_.begin() + static_cast<std::ptrdiff_t>(rightFixed_);
+   std::nth_element(first, cut, last, higher);
+   std::sort(first, cut, higher);
+   rightSorted_ += chunk;
+   return true;
+}
+
+void Minknap::raiseLowerBound(std::int64_t standardProfit) {
+   lower_ = std::max(lower_, standardProfit);
+}
+
+void Minknap::record(const State& s, std::size_t step, std::uint32_t item) {
+   lower_ = s.profit;
+   best_.profit = s.profit;
+   best_.weight = s.weight;
+   best_.history = s.history;
+   best_.step = step;
+   best_.lastItem = item;
+   best_.fromState = true;
+   best_.selection.clear();
+}
+
+// The bound of a state whose core is the items added so far: items left of the core have
+// ratios at least r_l (the next left item's), those right of it at most r_r (the next right
+// item's), and r_r <= r_l; a state that fits can gain at most r_r per unit of room left, and
+// one over the capacity must shed its excess at r_l or more.
+std::int64_t Minknap::stateBound(const State& s, bool hasLeft, std::uint32_t leftItem,
+                                 bool hasRight, std::uint32_t rightItem) const {
+   const Instance& in = *standard_;
+   if (s.weight <= capacity_) {
+      if (!hasRight) return s.profit;
+      return clampToInt64(s.profit + static_cast<Wide>(capacity_ - s.weight) *
+                                         in.profit(rightItem) / in.weight(rightItem));
+   }
+   if (!hasLeft) return std::numeric_limits<std::int64_t>::min();
+   return clampToInt64(s.profit +
+                       floorDiv(-static_cast<Wide>(s.weight - capacity_) * in.profit(leftItem),
+                                in.weight(leftItem)));
+}
+
+void Minknap::refreshUpperBound() {
+   if (states_.empty()) {
+      upper_ = lower_;
+      return;
+   }
+   const bool hasLeft = nextLeft();
+   const bool hasRight = nextRight();
+   const std::uint32_t leftItem = hasLeft ? positions_[static_cast<std::size_t>(left_)] : 0;
+   const std::uint32_t rightItem = hasRight ? positions_[right_] : 0;
+   std::int64_t top = lower_;
+   for (const State& s : states_) {
+      top = std::max(top, stateBound(s, hasLeft, leftItem, hasRight, rightItem));
+   }
+   upper_ = std::max(lower_, std::min(upper_, top));
+}
+
+ExactStatus Minknap::run(const ExactControl& control) {
+   if (!prepared_) prepare();
+   if (status_ != ExactStatus::Paused) return status_;
+   const std::int64_t base = form_->baseProfit();
+   const std::uint64_t workEnd = control.workLimit > 0 ? work_ + control.workLimit
+                                                       : std::numeric_limits<std::uint64_t>::max();
+   const auto told = [&] {
+      if (control.lowerBound)
+         raiseLowerBound(control.lowerBound->load(std::memory_order_relaxed) - base);
+   };
+   while (true) {
+      told();
+      if (states_.empty()) break;
+      const bool hasLeft = nextLeft();
+      const bool hasRight = nextRight();
+      if (!hasLeft && !hasRight) break;
+      const bool useLeft = hasLeft && (!hasRight || addLeftNext_);
+      const std::ptrdiff_t savedLeft = left_;
+      const std::size_t savedRight = right_;
+      const std::uint32_t item =
+          useLeft ? positions_[static_cast<std::size_t>(left_--)] : positions_[right_++];
+      if (reducible(item)) {
+         ++reducedCount_;
+         continue;
+      }
+      if ((control.stop && control.stop()) || work_ >= workEnd) {
+         left_ = savedLeft;
+         right_ = savedRight;
+         refreshUpperBound();
+         return status_;
+      }
+      const ExactStatus merged = merge(item, useLeft, control);
+      if (merged != ExactStatus::Proved) {  // paused inside the merge, or out of room
+         left_ = savedLeft;
+         right_ = savedRight;
+         if (merged == ExactStatus::MemoryLimit) status_ = merged;
+         refreshUpperBound();
+         return status_;
+      }
+      std::swap(states_, merged_);
+      steps_.push_back(item);
+      addLeftNext_ = !useLeft;
+   }
+   status_ = ExactStatus::Proved;
+   upper_ = lower_;
+   states_ = {};
+   merged_ = {};
+   return status_;
+}
+
+// One step: every state with the item at its break-solution value (unchanged) and with it
+// changed (shifted by the item's weight and profit, up when the item is added, down when it is
+// removed), merged by weight; dominated and fathomed states are dropped. Returns Proved when
+// the step is complete.
+ExactStatus Minknap::merge(std::uint32_t item, bool removing, const ExactControl& control) {
+   const Instance& in = *standard_;
+   const std::int64_t dw = removing ? -in.weight(item) : in.weight(item);
+   const std::int64_t dp = removing ? -in.profit(item) : in.profit(item);
+   const std::size_t step = steps_.size();
+   const std::uint64_t bit = std::uint64_t{1} << (step % 64);
+   const bool hasLeft = nextLeft();
+   const bool hasRight = nextRight();
+   const Wide pl = hasLeft ? in.profit(positions_[static_cast<std::size_t>(left_)]) : 0;
+   const Wide wl = hasLeft ? in.weight(positions_[static_cast<std::size_t>(left_)]) : 1;
+   const Wide pr = hasRight ? in.profit(positions_[right_]) : 0;
+   const Wide wr = hasRight ? in.weight(positions_[right_]) : 1;
+   const std::int64_t base = form_->baseProfit();
+   const std::uint64_t workEnd = control.workLimit > 0 ? work_ + control.workLimit
+                                                       : std::numeric_limits<std::uint64_t>::max();
+
+   // Whether a state can still lead to a profit above the lower bound (see stateBound()).
+   const auto survives = [&](const State& s) {
+      if (s.weight <= capacity_) {
+         if (s.profit > lower_) return true;
+         if (!hasRight) return false;
+         return static_cast<Wide>(s.profit) * wr + static_cast<Wide>(capacity_ - s.weight) * pr >=
+                (static_cast<Wide>(lower_) + 1) * wr;
+      }
+      if (!hasLeft) return false;
+      return static_cast<Wide>(s.profit) * wl >=
+             (static_cast<Wide>(lower_) + 1) * wl + static_cast<Wide>(s.weight - capacity_) * pl;
+   };
+
+   const std::size_t n = states_.size();
+   merged_.clear();
+   std::size_t i = 0, j = 0;
+   std::int64_t lastProfit = std::numeric_limits<std::int64_t>::min();
+   std::size_t sincePoll = 0;
+   while (i < n || j < n) {
+      State c;
+      const bool takeKept = j == n || (i < n && states_[i].weight <= states_[j].weight + dw);
+      const bool takeShifted = i == n || (j < n && states_[j].weight + dw <= states_[i].weight);
+      if (takeKept && takeShifted) {  // equal weights: the larger profit dominates
+         const std::int64_t shiftedProfit = states_[j].profit + dp;
+         c = states_[i].profit >= shiftedProfit
+                 ? State{states_[i].weight, states_[i].profit, states_[i].history & ~bit}
+                 : State{states_[j].weight + dw, shiftedProfit, states_[j].history | bit};
+         ++i;
+         ++j;
+      } else if (takeKept) {
+         c = {states_[i].weight, states_[i].profit, states_[i].history & ~bit};
+         ++i;
+      } else {
+         c = {states_[j].weight + dw, states_[j].profit + dp, states_[j].history | bit};
+         ++j;
+      }
+      if (++sincePoll == pollInterval) {
+         sincePoll = 0;
+         work_ += pollInterval;
+         if (control.lowerBound)
+            raiseLowerBound(control.lowerBound->load(std::memory_order_relaxed) - base);
+         if ((control.stop && control.stop()) || work_ >= workEnd) return ExactStatus::Paused;
+      }
+      if (c.profit <= lastProfit) continue;  // dominated by a lighter state
+      lastProfit = c.profit;
+      if (c.weight <= capacity_ && c.profit > lower_) record(c, step, item);
+      if (!survives(c)) continue;
+      if (merged_.size() == maxStates_) return ExactStatus::MemoryLimit;
+      merged_.push_back(c);
+   }
+   work_ += sincePoll;
+   return ExactStatus::Proved;
+}
+
+std::vector<bool> Minknap::ownSelection() const {
+   if (!form_ || best_.profit < 0) return {};
+   if (!best_.fromState) return form_->expand(best_.selection);
+   const Instance& in = *standard_;
+   std::vector<bool> x(in.size(), false);
+   for (std::size_t k = 0; k < break_; ++k) x[positions_[k]] = true;
+   const std::size_t last = best_.step;
+   const auto itemOf = [&](std::size_t s) {
+      return s < steps_.size() ? steps_[s] : best_.lastItem;
+   };
+   const std::size_t firstKnown = last >= 63 ? last - 63 : 0;
+   for (std::size_t s = firstKnown; s <= last; ++s) {
+      if ((best_.history >> (s % 64)) & 1) x[itemOf(s)] = !x[itemOf(s)];
+   }
+   if (firstKnown > 0) {
+      // The items of steps [0, firstKnown) form a knapsack of their own: the room the others
+      // leave, and the profit the best state had from them, which some choice reaches.
+      const Totals all = totalsOf(in, x);
+      std::int64_t outsideWeight = all.weight, outsideProfit = all.profit;
+      std::vector<std::int64_t> profits, weights;
+      for (std::size_t s = 0; s < firstKnown; ++s) {
+         const std::uint32_t item = steps_[s];
+         profits.push_back(in.profit(item));
+         weights.push_back(in.weight(item));
+         if (x[item]) {
+            outsideWeight -= in.weight(item);
+            outsideProfit -= in.profit(item);
+         }
+      }
+      const Instance earlier(std::move(profits), std::move(weights), capacity_ - outsideWeight);
+      Minknap sub(earlier, maxStates_);
+      const std::atomic<std::int64_t> known(best_.profit - outsideProfit - 1);
+      ExactControl control;
+      control.lowerBound = &known;
+      sub.run(control);
+      const std::vector<bool> choice = sub.ownSelection();
+      assert(sub.ownProfit() && *sub.ownProfit() >= best_.profit - outsideProfit);
+      for (std::size_t s = 0; s < firstKnown; ++s) x[steps_[s]] = choice[s];
+   }
+   return form_->expand(x);
+}
+
+}  // namespace knapsack

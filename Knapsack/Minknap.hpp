@@ -1,0 +1,136 @@
+// Minknap, the exact solver: Pisinger's minimal-core dynamic programming (1997). States
+// (weight, profit) are kept sorted and undominated; the core grows from the break item one
+// item at a time on alternate sides, each state is fathomed by an upper bound over the items
+// not yet added, and items are reduced by a bound before they enter. A run can be paused and
+// resumed, and takes lower bounds found elsewhere (the annealing's) to prune with.
+#pragma once
+
+#include <atomic>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <vector>
+
+#include "Knapsack/Instance.hpp"
+
+namespace knapsack {
+
+class StandardForm;
+
+// What a call of Minknap::run() is told.
+struct ExactControl {
+   // Asked after every 8192 states merged (well under a millisecond): true pauses the run.
+   std::function<bool()> stop;
+   // A profit of the original instance that some selection is known to reach, read as often as
+   // `stop`; the solver then only looks for better ones. May be null.
+   const std::atomic<std::int64_t>* lowerBound = nullptr;
+   // Pauses after this many more states merged (a budget that does not depend on the clock);
+   // 0: none.
+   std::uint64_t workLimit = 0;
+};
+
+enum class ExactStatus {
+   Proved,       // the lower bound is the optimum (every state fathomed, or every item added)
+   Paused,       // the stop rule or the work limit: run() again to go on
+   MemoryLimit,  // the states would pass the limit: the bounds stand, the search cannot go on
+   NoFit,        // no selection fits the capacity
+};
+
+// The solver of one instance (of any signs; it works on the standard form). The instance must
+// outlive it. Memory: at most `maxStates` states in the list, 24 bytes each, in two lists (the
+// current one and the merge of its two halves: 72 bytes a state in all), plus O(n). Every sum
+// is exact in 64 bits and every bound is compared in 128.
+class Minknap {
+public:
+   static constexpr std::size_t defaultMaxStates = std::size_t{1} << 22;  // 288 MiB at most
+
+   explicit Minknap(const Instance& instance, std::size_t maxStates = defaultMaxStates);
+   ~Minknap();
+   Minknap(const Minknap&) = delete;
+   Minknap& operator=(const Minknap&) = delete;
+
+   // Goes on until the optimum is proved, or the control pauses it.
+   ExactStatus run(const ExactControl& control = {});
+   ExactStatus status() const { return status_; }
+
+   // No selection that fits has more profit (original instance): min over the run of the best
+   // bound of the live states. Proved: the optimum. NoFit: meaningless.
+   std::int64_t upperBound() const;
+   // The best profit known reachable: the solver's own or one it was told (original instance).
+   std::int64_t lowerBound() const;
+   // The best profit of a selection of the solver's own (none when nothing fits).
+   std::optional<std::int64_t> ownProfit() const;
+   // That selection, of the original instance. When the best state was reached after more than
+   // 64 items had entered the core, the choices of the earlier ones are found again by solving
+   // the smaller instance they form for the known profit.
+   std::vector<bool> ownSelection() const;
+
+   std::size_t states() const { return states_.size(); }
+   std::uint64_t work() const { return work_; }
+   // Items in the core so far, and items fixed by the reduction test.
+   std::size_t coreSize() const { return steps_.size(); }
+   std::size_t reduced() const { return reducedCount_; }
+
+private:
+   struct State {
+      std::int64_t weight;
+      std::int64_t profit;
+      std::uint64_t history;  // bit s % 64: the item of step s is not at its break-solution value
+   };
+   struct Best {
+      std::int64_t profit = -1;  // standard form
+      std::int64_t weight = 0;
+      std::uint64_t history = 0;
+      std::size_t step = 0;        // the last step the history covers
+      std::uint32_t lastItem = 0;  // its item (the step may be a merge that was paused)
+      bool fromState = false;      // false: `selection` holds it
+      std::vector<bool> selection;
+   };
+
+   void prepare();
+   void findBreak();
+   bool nextLeft();   // makes positions_[left_] the next left item; false when there is none
+   bool nextRight();  // makes positions_[right_] the next right item; false when there is none
+   bool reducible(std::uint32_t item) const;
+   void raiseLowerBound(std::int64_t standardProfit);
+   void record(const State& s, std::size_t step, std::uint32_t item);
+   std::int64_t stateBound(const State& s, bool hasLeft, std::uint32_t leftItem, bool hasRight,
+                           std::uint32_t rightItem) const;
+   void refreshUpperBound();
+   ExactStatus merge(std::uint32_t item, bool removing, const ExactControl& control);
+
+   const Instance& original_;
+   std::unique_ptr<StandardForm> form_;
+   const Instance* standard_ = nullptr;
+   std::int64_t capacity_ = 0;
+   std::size_t maxStates_;
+   bool prepared_ = false;
+   ExactStatus status_ = ExactStatus::Paused;
+
+   // Items that can fit, arranged as [fixed in | left, unsorted | left, by decreasing ratio |
+   // break | right, by decreasing ratio | right, unsorted | fixed out].
+   std::vector<std::uint32_t> positions_;
+   std::size_t break_ = 0;         // position of the break item
+   std::size_t leftFixed_ = 0;     // [0, leftFixed_): reduced, always packed
+   std::size_t leftSorted_ = 0;    // [leftSorted_, break_): sorted
+   std::ptrdiff_t left_ = 0;       // next left position to add (< leftSorted_: sort more)
+   std::size_t right_ = 0;         // next right position to add
+   std::size_t rightSorted_ = 0;   // [break_, rightSorted_): sorted
+   std::size_t rightFixed_ = 0;    // [rightFixed_, end): reduced, never packed
+   std::int64_t breakProfit_ = 0;  // of the items before the break item
+   std::int64_t breakWeight_ = 0;
+   bool everythingFits_ = false;
+   bool addLeftNext_ = false;
+   std::size_t reducedCount_ = 0;
+
+   std::vector<State> states_;
+   std::vector<State> merged_;
+   std::vector<std::uint32_t> steps_;  // the item that entered the core at each step
+   Best best_;
+   std::int64_t lower_ = -1;  // standard form; at least best_.profit
+   std::int64_t upper_ = 0;   // standard form
+   std::uint64_t work_ = 0;
+};
+
+}  // namespace knapsack
