@@ -216,8 +216,13 @@ bool Minknap::nextRight() {
    return true;
 }
 
-void Minknap::raiseLowerBound(std::int64_t standardProfit) {
-   lower_ = std::max(lower_, standardProfit);
+void Minknap::hear(const ExactControl& control) {
+   if (!control.lowerBound) return;
+   const std::int64_t told = control.lowerBound->load(std::memory_order_relaxed);
+   std::int64_t standardProfit = 0;  // below the base, or too low to subtract it: no news
+   if (!__builtin_sub_overflow(told, form_->baseProfit(), &standardProfit)) {
+      lower_ = std::max(lower_, standardProfit);
+   }
 }
 
 void Minknap::record(const State& s, std::size_t step, std::uint32_t item) {
@@ -268,13 +273,9 @@ void Minknap::refreshUpperBound() {
 ExactStatus Minknap::run(const ExactControl& control) {
    if (!prepared_) prepare();
    if (status_ != ExactStatus::Paused) return status_;
-   const std::int64_t base = form_->baseProfit();
    const std::uint64_t workEnd = control.workLimit > 0 ? work_ + control.workLimit
                                                        : std::numeric_limits<std::uint64_t>::max();
-   const auto told = [&] {
-      if (control.lowerBound)
-         raiseLowerBound(control.lowerBound->load(std::memory_order_relaxed) - base);
-   };
+   const auto told = [&] { hear(control); };
    while (true) {
       told();
       if (states_.empty()) break;
@@ -331,7 +332,6 @@ ExactStatus Minknap::merge(std::uint32_t item, bool removing, const ExactControl
    const Wide wl = hasLeft ? in.weight(positions_[static_cast<std::size_t>(left_)]) : 1;
    const Wide pr = hasRight ? in.profit(positions_[right_]) : 0;
    const Wide wr = hasRight ? in.weight(positions_[right_]) : 1;
-   const std::int64_t base = form_->baseProfit();
    const std::uint64_t workEnd = control.workLimit > 0 ? work_ + control.workLimit
                                                        : std::numeric_limits<std::uint64_t>::max();
 
@@ -374,8 +374,7 @@ ExactStatus Minknap::merge(std::uint32_t item, bool removing, const ExactControl
       if (++sincePoll == pollInterval) {
          sincePoll = 0;
          work_ += pollInterval;
-         if (control.lowerBound)
-            raiseLowerBound(control.lowerBound->load(std::memory_order_relaxed) - base);
+         hear(control);
          if ((control.stop && control.stop()) || work_ >= workEnd) return ExactStatus::Paused;
       }
       if (c.profit <= lastProfit) continue;  // dominated by a lighter state

@@ -93,7 +93,7 @@ private:
    bool nextLeft();   // makes positions_[left_] the next left item; false when there is none
    bool nextRight();  // makes positions_[right_] the next right item; false when there is none
    bool reducible(std::uint32_t item) const;
-   void raiseLowerBound(std::int64_t standardProfit);
+   void hear(const ExactControl& control);  // the lower bound told, if higher
    void record(const State& s, std::size_t step, std::uint32_t item);
    std::int64_t stateBound(const State& s, bool hasLeft, std::uint32_t leftItem, bool hasRight,
                            std::uint32_t rightItem) const;

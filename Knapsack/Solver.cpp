@@ -1,9 +1,12 @@
-// The solver's run: standard form, core, start, calibration, then alternating annealing cycles.
+// The solver's runs: the annealing (standard form, core, start, calibration, then alternating
+// cycles), the exact solver alone, and the two together until the answer is proved.
 #include "Knapsack/Solver.hpp"
 
 #include <algorithm>
 #include <cassert>
+#include <limits>
 #include <memory>
+#include <thread>
 
 #include "Kestrel/Heuristics/SA/SimulatedAnnealing.hpp"
 #include "Kestrel/InitialSearch.hpp"
@@ -15,6 +18,7 @@
 #include "Knapsack/CoreNeighbourhood.hpp"
 #include "Knapsack/DantzigBound.hpp"
 #include "Knapsack/Evaluator.hpp"
+#include "Knapsack/Minknap.hpp"
 #include "Knapsack/StandardForm.hpp"
 #include "Knapsack/Value.hpp"
 #include "Knapsack/WindowExact.hpp"
@@ -26,17 +30,29 @@ namespace {
 using Annealing = kestrel::SimulatedAnnealing<ESolution, Evaluation, kestrel::GeometricCooling,
                                               CoreNeighbourhood>;
 
-// Passes the annealing's stage reports on in the original instance's values.
+// Passes the annealing's stage reports on in the original instance's values, keeps the best
+// selection that fits (a cycle under the mild penalty may end on one that does not), and
+// publishes its profit to the exact solver.
 class ProgressRelay : public kestrel::AnnealingObserver<ESolution> {
 public:
-   ProgressRelay(const SolverOptions& options, const kestrel::Timer& clock, std::int64_t base)
-       : options(options), clock(clock), base(base) {}
+   ProgressRelay(const SolverOptions& options, const kestrel::Timer& clock, std::int64_t base,
+                 std::int64_t capacity, std::atomic<std::int64_t>* publish)
+       : options(options), clock(clock), base(base), capacity(capacity), publish(publish) {}
 
    void started(const ESolution& initial, double, double) override { newBest(initial, 0, 0); }
 
    void newBest(const ESolution& best, std::uint64_t, double) override {
-      if (best.first.weight <= capacity)
-         bestProfit = std::max(bestProfit, best.first.profit + base);
+      if (best.first.weight > capacity) return;
+      const std::int64_t profit = best.first.profit + base;
+      if (bestPacked.empty() || profit > bestProfit) {
+         bestProfit = profit;
+         bestPacked = best.first.packed;
+         if (publish) {
+            std::int64_t known = publish->load();
+            while (known < profit && !publish->compare_exchange_weak(known, profit)) {
+            }
+         }
+      }
    }
 
    void stageEnded(const kestrel::AnnealingStage& stage) override {
@@ -57,16 +73,18 @@ public:
    const SolverOptions& options;
    const kestrel::Timer& clock;
    std::int64_t base;
-   std::int64_t capacity = 0;
+   std::int64_t capacity;  // of the standard form, whose weights the annealing sees
+   std::atomic<std::int64_t>* publish;
    std::int64_t bestProfit = 0;
+   std::vector<bool> bestPacked;  // of the standard form; empty before one fits
    int cycle = 0;
    std::uint64_t stages = 0;
    std::uint64_t iterationsBefore = 0;
 };
 
-}  // namespace
-
-SolverResult solve(const Instance& instance, const SolverOptions& options) {
+// The annealing alone; `publish` (may be null) is raised to every better profit that fits.
+SolverResult anneal(const Instance& instance, const SolverOptions& options,
+                    std::atomic<std::int64_t>* publish) {
    const kestrel::Timer clock(false);
    const StandardForm form(instance);
    const Instance& standard = form.reduced();
@@ -90,8 +108,10 @@ SolverResult solve(const Instance& instance, const SolverOptions& options) {
 
    // Nothing to choose, or everything fits: the answer needs no search.
    if (standard.size() == 0 || (anyFits && core.breakRank == standard.size())) {
+      finish(std::vector<bool>(standard.size(), anyFits), anyFits ? "optimum" : "infeasible");
       result.provenOptimal = anyFits;
-      return finish(std::vector<bool>(standard.size(), anyFits), "optimum");
+      if (anyFits) result.bound = result.profit;
+      return result;
    }
 
    std::optional<std::int64_t> floor;  // of the Dantzig bound, in the standard form's profits
@@ -121,8 +141,7 @@ SolverResult solve(const Instance& instance, const SolverOptions& options) {
    }
    if (target) parameters.target = static_cast<double>(*target);
    Annealing sa(evaluator, init, ns, rg, parameters);
-   ProgressRelay relay(options, clock, form.baseProfit());
-   relay.capacity = instance.capacity();
+   ProgressRelay relay(options, clock, form.baseProfit(), standard.capacity(), publish);
    sa.addObserver(relay);
 
    // The mild penalty: a little more than the break item's ratio per unit of excess, so that
@@ -147,11 +166,13 @@ SolverResult solve(const Instance& instance, const SolverOptions& options) {
    const auto solveWindow = [&](ESolution& se) {
       if (options.windowRadius == 0 || !anyFits) return;
       std::vector<bool> bits = se.first.packed;
-      if (!improveWindow(standard, core, bits, options.windowRadius, windowBits)) return;
+      if (!improveWindow(standard, core, bits, options.windowRadius, windowBits,
+                         options.stopRequested)) {
+         return;
+      }
       se.first = makeSolution(standard, std::move(bits));
       se.second = evaluator.evaluate(se.first);
    };
-   if (options.start == Start::Greedy) solveWindow(best);
    const auto reachedTarget = [&](const ESolution& se) {
       return target && se.first.weight <= standard.capacity() && se.first.profit >= *target;
    };
@@ -167,6 +188,9 @@ SolverResult solve(const Instance& instance, const SolverOptions& options) {
       sa.getParameters().endTemperature = endT;
    }
    ns.setCoreShare(options.coreShare);
+   // After the calibration: temperatures measured on a packed window's optimum are far too low
+   // (a stage at 82 instead of 22859 on a strongly correlated instance), and the search froze.
+   if (options.start == Start::Greedy) solveWindow(best);
 
    std::string stop = options.iterations > 0 ? "iterations" : "time";
    assert(options.iterations > 0 || options.timeLimit > 0);
@@ -216,13 +240,171 @@ SolverResult solve(const Instance& instance, const SolverOptions& options) {
       }
    }
    if (stop != "optimum" && stop != "interrupted") solveWindow(best);
+   if (!relay.bestPacked.empty() && (best.first.weight > standard.capacity() ||
+                                     relay.bestProfit > best.first.profit + form.baseProfit())) {
+      best.first = makeSolution(standard, relay.bestPacked);
+   }
    result.iterations = iterations;
    finish(best.first.packed, stop);
-   result.provenOptimal =
-       result.feasible && ((floor && result.profit - form.baseProfit() >= *floor) ||
-                           (options.knownOptimum && result.profit >= *options.knownOptimum));
-   if (result.provenOptimal) result.stop = "optimum";
+   if (floor) result.bound = *floor + form.baseProfit();
+   result.provenOptimal = result.feasible && result.bound && result.profit >= *result.bound;
+   if (result.provenOptimal) {
+      result.stop = "optimum";
+   } else if (result.stop == "optimum") {
+      result.stop = "target";  // the known optimum it was given: a claim, not a proof
+   }
    return result;
+}
+
+// The selection and totals of `result` replaced by the exact solver's own best when that is
+// better, and the bound and proof taken from the exact solver.
+void takeExact(const Instance& instance, const Minknap& exact, SolverResult& result) {
+   if (exact.status() == ExactStatus::NoFit) return;
+   const std::optional<std::int64_t> own = exact.ownProfit();
+   if (own && (!result.feasible || result.selection.empty() || *own > result.profit)) {
+      result.selection = exact.ownSelection();
+      const Totals totals = totalsOf(instance, result.selection);
+      result.profit = totals.profit;
+      result.weight = totals.weight;
+      result.feasible = totals.weight <= instance.capacity();
+      result.value = selectionValue(totals.profit, totals.weight, instance.capacity());
+      result.exactFound = true;
+   }
+   const std::int64_t upper = exact.upperBound();
+   result.bound = result.bound ? std::min(*result.bound, upper) : upper;
+   result.provenOptimal = result.feasible && result.profit >= *result.bound;
+   if (result.provenOptimal) {
+      result.stop = "optimum";
+   } else if (exact.status() == ExactStatus::MemoryLimit && result.stop.empty()) {
+      result.stop = "memory";
+   }
+}
+
+// States the exact solver merges in its first turn, about a millisecond: enough to settle the
+// easy instances, too little to delay the annealing on the others.
+constexpr std::uint64_t firstTurnWork = std::uint64_t{1} << 18;
+
+// The exact solver and the annealing together. With a time budget and a thread to spare, the
+// exact solver runs beside the annealing from the start, pruning with the annealing's best and
+// ending it by its proof. Otherwise they take turns: a first exact turn (most instances are
+// settled in it), the annealing, then the exact solver again with the annealing's best.
+SolverResult prove(const Instance& instance, const SolverOptions& options) {
+   const kestrel::Timer clock(false);
+   Minknap exact(instance);
+   std::atomic<std::int64_t> incumbent(std::numeric_limits<std::int64_t>::min());
+   std::atomic<bool> settled(false);  // proved, or interrupted: the annealing stops
+   std::atomic<bool> annealingDone(false);
+   const auto userStop = [&options] { return options.stopRequested && options.stopRequested(); };
+   const auto timeUp = [&](double share) {
+      return options.timeLimit > 0 && clock.inSecs() >= share * options.timeLimit;
+   };
+   double exactSeconds = 0;
+   const auto runExact = [&](const std::function<bool()>& stop, std::uint64_t work) {
+      const double started = clock.inSecs();
+      ExactControl control;
+      control.stop = stop;
+      control.lowerBound = &incumbent;
+      control.workLimit = work;
+      if (exact.run(control) == ExactStatus::Proved) settled = true;
+      exactSeconds += clock.inSecs() - started;
+   };
+   SolverOptions annealing = options;
+   annealing.stopRequested = [&] { return settled.load() || userStop(); };
+
+   SolverResult result;
+   const auto annealRest = [&](double share) {
+      if (settled) return;
+      if (options.timeLimit > 0) {
+         annealing.timeLimit = share * options.timeLimit - clock.inSecs();
+         if (annealing.timeLimit <= 0) return;
+      }
+      result = anneal(instance, annealing, &incumbent);
+   };
+   if (options.iterations == 0 && options.exactThread) {
+      // A first turn here: most instances are proved in it, before a thread would have started.
+      runExact([&] { return userStop() || timeUp(0.01); }, firstTurnWork);
+      if (!settled) {
+         std::thread worker([&] {
+            runExact([&] { return annealingDone.load() || userStop() || timeUp(1.0); }, 0);
+         });
+         annealRest(1.0);
+         annealingDone = true;
+         worker.join();
+      }
+   } else if (options.iterations == 0) {
+      runExact([&] { return userStop() || timeUp(0.1); }, 0);
+      annealRest(0.7);
+      if (!userStop()) runExact([&] { return userStop() || timeUp(1.0); }, 0);
+   } else {
+      const auto work =
+          static_cast<std::uint64_t>(options.exactWork * static_cast<double>(options.iterations));
+      runExact([&] { return userStop() || timeUp(1.0); }, std::max<std::uint64_t>(1, work / 4));
+      annealRest(1.0);
+      if (!userStop()) {
+         runExact([&] { return userStop() || timeUp(1.0); }, std::max<std::uint64_t>(1, work));
+      }
+   }
+   if (result.selection.empty() && instance.size() > 0) {
+      result.stop = userStop() ? "interrupted" : options.iterations > 0 ? "iterations" : "time";
+   }
+   takeExact(instance, exact, result);
+   if (result.selection.size() != instance.size()) {  // nothing ran: no items, or none fits
+      result = anneal(instance, options, nullptr);
+   }
+   if (!result.provenOptimal && userStop()) result.stop = "interrupted";
+   result.exactSeconds = exactSeconds;
+   result.seconds = clock.inSecs();
+   return result;
+}
+
+// The exact solver alone, within the time limit when there is one.
+SolverResult solveExactOnly(const Instance& instance, const SolverOptions& options) {
+   const kestrel::Timer clock(false);
+   Minknap exact(instance);
+   ExactControl control;
+   control.stop = [&] {
+      return (options.stopRequested && options.stopRequested()) ||
+             (options.timeLimit > 0 && clock.inSecs() >= options.timeLimit);
+   };
+   const ExactStatus status = exact.run(control);
+   SolverResult result;
+   if (status == ExactStatus::NoFit || instance.size() == 0) {
+      SolverOptions quick = options;
+      quick.method = Method::Anneal;
+      quick.iterations = 1;
+      quick.timeLimit = 0;
+      result = anneal(instance, quick, nullptr);  // the least overweight selection it finds
+      result.iterations = 0;
+   } else {
+      result.stop = status == ExactStatus::MemoryLimit                 ? "memory"
+                    : options.stopRequested && options.stopRequested() ? "interrupted"
+                                                                       : "time";
+      takeExact(instance, exact, result);
+   }
+   result.exactSeconds = result.seconds = clock.inSecs();
+   return result;
+}
+
+}  // namespace
+
+SolverResult solve(const Instance& instance, const SolverOptions& options) {
+   switch (options.method) {
+      case Method::Anneal:
+         return anneal(instance, options, nullptr);
+      case Method::Exact:
+         return solveExactOnly(instance, options);
+      case Method::Prove:
+         break;
+   }
+   return prove(instance, options);
+}
+
+std::optional<std::int64_t> martelloTothBound(const Instance& instance) {
+   Minknap exact(instance);
+   ExactControl control;
+   control.workLimit = 1;  // the first step: the break item in and out, U2 by construction
+   if (exact.run(control) == ExactStatus::NoFit) return std::nullopt;
+   return exact.upperBound();
 }
 
 }  // namespace knapsack

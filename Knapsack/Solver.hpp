@@ -1,8 +1,11 @@
-// solve(), the knapsack solver: the framework's SimulatedAnnealing on the standard form of an
-// instance, from the greedy selection, in cycles that alternate between the feasible space and
-// a mild penalty on excess weight, stopping early at a proven optimum.
+// solve(), the knapsack solver. By default it proves: the exact solver (Minknap) and the
+// annealing run together, sharing the best value found, until the answer is proved optimal or
+// the budget ends. The annealing alone is the framework's SimulatedAnnealing on the standard
+// form, from the greedy selection, in cycles that alternate between the feasible space and a
+// mild penalty on excess weight.
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 #include <functional>
 #include <optional>
@@ -14,6 +17,12 @@
 namespace knapsack {
 
 enum class Start { Greedy, Random, Empty };
+
+enum class Method {
+   Prove,   // the exact solver and the annealing together, until the answer is proved
+   Anneal,  // the annealing alone
+   Exact,   // the exact solver alone
+};
 
 // The state of a run at the end of a temperature stage, in the original instance's values.
 struct Progress {
@@ -28,9 +37,16 @@ struct Progress {
 };
 
 struct SolverOptions {
+   Method method = Method::Prove;
    double timeLimit = 1.0;        // seconds the run spends (unless it proves an optimum); 0 none
    std::uint64_t iterations = 0;  // a budget in moves, when not 0; with both, the cooling
                                   // follows the larger share spent and either ends the run
+   // Prove: the exact solver in a thread of its own beside the annealing. It applies only to a
+   // time budget: under an iteration budget the two take turns in the caller's thread, the
+   // exact solver's turns measured in states (exactWork per iteration), so that the answer
+   // depends only on the instance and the options.
+   bool exactThread = true;
+   double exactWork = 8.0;  // a state merged costs about 14 ns, an iteration about 100
    std::uint32_t seed = 1;
    Start start = Start::Greedy;
    int cycles = 6;                  // alternating cycles, the first in the feasible space
@@ -46,7 +62,8 @@ struct SolverOptions {
                               << 26;          // the largest table of that step (8 MiB);
                                               // a small budget takes a smaller one (see solve())
    double endAcceptance = 1e-6;               // and at the end of each cycle
-   std::optional<std::int64_t> knownOptimum;  // also ends the run when reached
+   std::optional<std::int64_t> knownOptimum;  // also ends the annealing when reached (stop
+                                              // "target": it proves nothing)
    std::function<bool()> stopRequested;       // asked after every stage; may be empty
    std::function<void(const Progress&)> onStage;  // told after every stage; may be empty
 };
@@ -59,13 +76,22 @@ struct SolverResult {
    double value = 0;  // selectionValue(): the program's value of the selection
    std::uint64_t iterations = 0;
    double seconds = 0;
-   std::string stop;            // "time", "iterations", "optimum" or "interrupted"
-   bool provenOptimal = false;  // the profit reached the Dantzig floor or the known optimum
+   // "time", "iterations", "optimum", "target", "interrupted", "memory" or "infeasible"
+   std::string stop;
+   std::optional<std::int64_t> bound;  // no selection that fits has more profit; none: nothing
+                                       // fits. The exact solver's when it ran, else the
+                                       // Martello-Toth bound U2; never above Dantzig's.
+   bool provenOptimal = false;         // it fits and its profit reaches `bound`
+   double exactSeconds = 0;            // spent by the exact solver
+   bool exactFound = false;  // the selection is the exact solver's (better than the annealing's)
 };
 
 // One run. Re-entrant: it reads the instance and keeps its own components and generator, so
-// runs may go at once in several threads. Under an iteration budget the result depends only
-// on the instance and the options.
+// runs may go at once in several threads. Under an iteration budget alone the result depends
+// only on the instance and the options.
 SolverResult solve(const Instance& instance, const SolverOptions& options);
+
+// The Martello-Toth upper bound U2 of any instance (at most Dantzig's); none when nothing fits.
+std::optional<std::int64_t> martelloTothBound(const Instance& instance);
 
 }  // namespace knapsack

@@ -8,7 +8,7 @@
 namespace knapsack {
 
 bool improveWindow(const Instance& standard, const Core& core, std::vector<bool>& selection,
-                   std::size_t radius, std::uint64_t maxBits) {
+                   std::size_t radius, std::uint64_t maxBits, const std::function<bool()>& stop) {
    const std::size_t n = standard.size();
    if (n == 0) return false;
    const std::size_t pivot = std::min(core.breakRank, n - 1);
@@ -32,7 +32,7 @@ bool improveWindow(const Instance& standard, const Core& core, std::vector<bool>
       DynamicProgrammingLimits limits;
       limits.maxChoiceBits = maxBits;
       const ExactResult exact =
-          solveExactly(Instance(std::move(profits), std::move(weights), room), limits);
+          solveExactly(Instance(std::move(profits), std::move(weights), room), limits, stop);
       if (exact.status == ExactResult::Status::TooLarge) continue;
       if (exact.status != ExactResult::Status::Solved) return false;
       const bool fits = totals.weight <= standard.capacity();

@@ -6,6 +6,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <condition_variable>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -25,7 +26,6 @@
 #include "Kestrel/StopCriteria.hpp"
 #include "Knapsack/Bounds.hpp"
 #include "Knapsack/DantzigBound.hpp"
-#include "Knapsack/DynamicProgramming.hpp"
 #include "Knapsack/Generator.hpp"
 #include "Knapsack/Instance.hpp"
 #include "Knapsack/Solver.hpp"
@@ -99,7 +99,8 @@ struct SolveResult {
    std::vector<std::size_t> items;
    std::optional<std::int64_t> greedy;
    std::optional<double> dantzigBound;
-   std::optional<double> gap;  // percent below the bound, or 0 when proven optimal
+   std::optional<std::int64_t> bound;  // the tightest upper bound proved (None: nothing fits)
+   std::optional<double> gap;          // percent below the bound, or 0 when proven optimal
    bool provenOptimal = false;
    std::uint32_t seed = 0;  // of the best run
    std::vector<std::uint32_t> seeds;
@@ -109,14 +110,16 @@ struct SolveResult {
 };
 
 // Runs `work(k)` for k < tasks on `jobs` threads while this thread, the one Python's signal
-// handlers run on, looks for Ctrl-C every 50 ms; `stop` is raised for the runs to see.
+// handlers run on, looks for Ctrl-C every 50 ms (returning as soon as the work is done);
+// `stop` is raised for the runs to see.
 void runWatchingSignals(std::size_t tasks, std::size_t jobs, std::atomic<bool>& stop,
                         const std::function<void(std::size_t)>& work) {
    std::atomic<std::size_t> next{0};
-   std::atomic<std::size_t> finished{0};
+   std::size_t finished = 0;  // guarded by `lock`
+   std::mutex lock;
+   std::condition_variable done;
    std::vector<std::thread> workers;
    std::exception_ptr failure;
-   std::mutex failureLock;
    {
       py::gil_scoped_release released;
       for (std::size_t j = 0; j < jobs; ++j) {
@@ -125,15 +128,23 @@ void runWatchingSignals(std::size_t tasks, std::size_t jobs, std::atomic<bool>& 
                try {
                   work(t);
                } catch (...) {
-                  std::lock_guard<std::mutex> hold(failureLock);
+                  std::lock_guard<std::mutex> hold(lock);
                   if (!failure) failure = std::current_exception();
                }
             }
+            std::lock_guard<std::mutex> hold(lock);
             ++finished;
+            done.notify_one();
          });
       }
-      while (finished < jobs) {
-         std::this_thread::sleep_for(std::chrono::milliseconds(50));
+      while (true) {
+         {
+            std::unique_lock<std::mutex> hold(lock);
+            if (done.wait_for(hold, std::chrono::milliseconds(50),
+                              [&] { return finished == jobs; })) {
+               break;
+            }
+         }
          py::gil_scoped_acquire held;
          if (PyErr_CheckSignals() != 0) {
             PyErr_Clear();
@@ -146,17 +157,24 @@ void runWatchingSignals(std::size_t tasks, std::size_t jobs, std::atomic<bool>& 
 }
 
 SolveResult solve(const py::handle& profits, const py::handle& weights, const py::handle& capacity,
-                  double timeLimit, std::optional<std::uint32_t> seed, int runs,
+                  std::optional<double> timeLimitGiven, std::optional<std::uint32_t> seed, int runs,
                   std::optional<int> jobs, const std::string& method,
                   std::optional<std::uint64_t> iterations) {
-   if (!(timeLimit >= 0)) throw py::value_error("time_limit must not be negative");
+   if (timeLimitGiven && !(*timeLimitGiven >= 0)) {
+      throw py::value_error("time_limit must not be negative");
+   }
    if (runs < 1) throw py::value_error("runs must be at least 1");
    if (jobs && *jobs < 1) throw py::value_error("jobs must be at least 1");
-   if (method != "default" && method != "greedy" && method != "exact") {
-      throw py::value_error("method must be \"default\", \"greedy\" or \"exact\", not \"" + method +
-                            "\"");
+   if (iterations && *iterations == 0) throw py::value_error("iterations must be at least 1");
+   if (method != "default" && method != "anneal" && method != "greedy" && method != "exact") {
+      throw py::value_error(
+          "method must be \"default\", \"anneal\", \"greedy\" or \"exact\", not \"" + method +
+          "\"");
    }
-   if (timeLimit == 0 && !iterations && method == "default") {
+   // An iteration budget alone has no time limit; the exact method has none unless given.
+   const double timeLimit = timeLimitGiven.value_or(
+       iterations || method == "exact" ? 0.0 : knapsack::SolverOptions{}.timeLimit);
+   if (timeLimit == 0 && !iterations && (method == "default" || method == "anneal")) {
       throw py::value_error("a time_limit of 0 needs an iteration budget");
    }
    const knapsack::Instance instance = instanceOf(profits, weights, capacity);
@@ -176,47 +194,32 @@ SolveResult solve(const py::handle& profits, const py::handle& weights, const py
       }
    };
 
-   if (method != "default") {
+   if (method == "greedy") {
       std::vector<bool> selection(instance.size(), false);
-      if (method == "greedy") {
-         if (bounds.greedy) selection = *bounds.greedy;
-         result.stop = "greedy";
-      } else {
-         std::atomic<bool> stop{false};
-         knapsack::ExactResult exact;
-         runWatchingSignals(1, 1, stop, [&](std::size_t) {
-            exact = knapsack::solveExactly(instance, {}, [&] { return stop.load(); });
-         });
-         if (stop) {
-            PyErr_SetNone(PyExc_KeyboardInterrupt);
-            throw py::error_already_set();
-         }
-         if (exact.status == knapsack::ExactResult::Status::TooLarge) {
-            throw py::value_error("the exact method's table (" + std::to_string(exact.items) +
-                                  " items x " + std::to_string(exact.capacity + 1) +
-                                  " capacities) is too large");
-         }
-         if (exact.status == knapsack::ExactResult::Status::Solved) {
-            selection = exact.selection;
-            result.provenOptimal = true;
-         }
-         result.stop = "optimum";
-      }
+      if (bounds.greedy) selection = *bounds.greedy;
+      result.stop = "greedy";
       finishWith(selection);
-      if (result.provenOptimal) result.gap = 0.0;
       return result;
    }
 
    const std::uint32_t base = seed ? *seed : std::random_device("default")();
    knapsack::SolverOptions options;
-   options.timeLimit = iterations && timeLimit == 0 ? 0 : timeLimit;
+   options.method = method == "exact"    ? knapsack::Method::Exact
+                    : method == "anneal" ? knapsack::Method::Anneal
+                                         : knapsack::Method::Prove;
+   options.timeLimit = timeLimit;
    options.iterations = iterations.value_or(0);
    std::atomic<bool> stop{false};
    options.stopRequested = [&stop] { return stop.load(); };
    std::vector<knapsack::SolverResult> outcomes(static_cast<std::size_t>(runs));
+   // A proving run under a time budget gives its exact solver a thread of its own.
    const std::size_t cores = std::max(1u, std::thread::hardware_concurrency());
+   const std::size_t allowed = jobs ? static_cast<std::size_t>(*jobs) : cores;
+   options.exactThread = allowed >= 2;
+   const bool pairs =
+       options.method == knapsack::Method::Prove && options.iterations == 0 && options.exactThread;
    const std::size_t threads =
-       std::min<std::size_t>(jobs ? static_cast<std::size_t>(*jobs) : cores, outcomes.size());
+       std::min<std::size_t>(pairs ? allowed / 2 : allowed, outcomes.size());
    runWatchingSignals(outcomes.size(), threads, stop, [&](std::size_t k) {
       knapsack::SolverOptions mine = options;
       mine.seed = base + static_cast<std::uint32_t>(k);
@@ -233,7 +236,12 @@ SolveResult solve(const py::handle& profits, const py::handle& weights, const py
       result.runs.push_back(
           {base + static_cast<std::uint32_t>(k), r.profit, r.feasible, r.iterations, r.stop});
       const knapsack::SolverResult& b = outcomes[best];
-      if ((r.feasible && !b.feasible) || (r.feasible == b.feasible && r.value > b.value)) best = k;
+      // Profits compared as integers: as doubles, two above 2^53 may tie.
+      if ((r.feasible && !b.feasible) || (r.feasible && b.feasible && r.profit > b.profit) ||
+          (!r.feasible && !b.feasible && r.value > b.value)) {
+         best = k;
+      }
+      if (r.bound) result.bound = std::min(result.bound.value_or(*r.bound), *r.bound);
    }
    const knapsack::SolverResult& r = outcomes[best];
    finishWith(r.selection);
@@ -243,8 +251,9 @@ SolveResult solve(const py::handle& profits, const py::handle& weights, const py
    result.stop = r.stop;
    if (r.provenOptimal) {
       result.gap = 0.0;
-   } else if (bound && bound->value > 0 && r.feasible) {
-      result.gap = 100.0 * (bound->value - static_cast<double>(r.profit)) / bound->value;
+   } else if (result.bound && *result.bound > 0 && r.feasible) {
+      const auto upper = static_cast<double>(*result.bound);
+      result.gap = 100.0 * (upper - static_cast<double>(r.profit)) / upper;
    }
    return result;
 }
@@ -476,13 +485,16 @@ PYBIND11_MODULE(kestrel, m) {
        .def_readonly("items", &SolveResult::items, "indices of the packed items")
        .def_readonly("greedy", &SolveResult::greedy, "the greedy value (None: nothing fits)")
        .def_readonly("dantzig_bound", &SolveResult::dantzigBound, "the linear relaxation's optimum")
+       .def_readonly("bound", &SolveResult::bound,
+                     "the tightest upper bound proved on the optimum (None: nothing fits)")
        .def_readonly("gap", &SolveResult::gap, "percent below the bound; 0 when proven optimal")
        .def_readonly("proven_optimal", &SolveResult::provenOptimal)
        .def_readonly("seed", &SolveResult::seed, "the seed of the best run")
        .def_readonly("seeds", &SolveResult::seeds, "the seeds of all runs")
        .def_readonly("iterations", &SolveResult::iterations, "moves of the best run")
        .def_readonly("stop", &SolveResult::stop,
-                     "why the best run ended: time, iterations, optimum (or greedy)")
+                     "why the best run ended: time, iterations, optimum, interrupted, memory "
+                     "(the exact solver's limit), infeasible (nothing fits) or greedy")
        .def_readonly("runs", &SolveResult::runs)
        .def("__repr__", [](const SolveResult& r) {
           return "Result(value=" + std::to_string(r.value) +
@@ -512,22 +524,25 @@ PYBIND11_MODULE(kestrel, m) {
        });
 
    m.def("solve", &solve, py::arg("profits"), py::arg("weights"), py::arg("capacity"),
-         py::kw_only(), py::arg("time_limit") = 1.0, py::arg("seed") = py::none(),
+         py::kw_only(), py::arg("time_limit") = py::none(), py::arg("seed") = py::none(),
          py::arg("runs") = 1, py::arg("jobs") = py::none(), py::arg("method") = "default",
          py::arg("iterations") = py::none(),
-         "Solves a 0/1 knapsack instance. method: \"default\" (the annealing solver, time_limit "
-         "seconds or `iterations` moves per run, runs in `jobs` threads), \"greedy\" or "
-         "\"exact\" (dynamic programming). The same seed and an iteration budget give the same "
-         "result. Ctrl-C raises KeyboardInterrupt.");
+         "Solves a 0/1 knapsack instance. method: \"default\" (the exact solver and the "
+         "annealing together, until the answer is proved or the budget ends), \"anneal\" (the "
+         "annealing alone), \"exact\" (the exact solver alone, without a time limit unless one "
+         "is given) or \"greedy\". The budget per run is time_limit seconds (default 1) or "
+         "`iterations` moves, or both (whichever ends first); runs go in `jobs` threads. The "
+         "same seed and an iteration budget alone give the same result. proven_optimal: the "
+         "value reaches `bound`. Ctrl-C raises KeyboardInterrupt.");
    m.def(
        "solve_instance",
-       [](const PyInstance& in, double timeLimit, std::optional<std::uint32_t> seed, int runs,
-          std::optional<int> jobs, const std::string& method,
+       [](const PyInstance& in, std::optional<double> timeLimit, std::optional<std::uint32_t> seed,
+          int runs, std::optional<int> jobs, const std::string& method,
           std::optional<std::uint64_t> iterations) {
           return solve(py::cast(in.profits), py::cast(in.weights), py::cast(in.capacity), timeLimit,
                        seed, runs, jobs, method, iterations);
        },
-       py::arg("instance"), py::kw_only(), py::arg("time_limit") = 1.0,
+       py::arg("instance"), py::kw_only(), py::arg("time_limit") = py::none(),
        py::arg("seed") = py::none(), py::arg("runs") = 1, py::arg("jobs") = py::none(),
        py::arg("method") = "default", py::arg("iterations") = py::none(),
        "solve() on an Instance.");

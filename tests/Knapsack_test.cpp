@@ -58,13 +58,18 @@ Instance randomInstance(std::mt19937& gen, std::size_t n, std::int64_t lo, std::
    return Instance(p, w, static_cast<std::int64_t>(total * capacityShare));
 }
 
-knapsack::SolverResult solveFor(const Instance& in, std::uint64_t iterations, std::uint32_t seed) {
+knapsack::SolverResult solveFor(const Instance& in, std::uint64_t iterations, std::uint32_t seed,
+                                knapsack::Method method = knapsack::Method::Prove) {
    knapsack::SolverOptions options;
+   options.method = method;
    options.timeLimit = 0;
    options.iterations = iterations;
    options.seed = seed;
    return knapsack::solve(in, options);
 }
+
+constexpr knapsack::Method allMethods[] = {knapsack::Method::Prove, knapsack::Method::Anneal,
+                                           knapsack::Method::Exact};
 
 TEST(KnapsackValue, TheProgramsEvaluationAndTheSolversValueAgree) {
    struct Case {
@@ -261,27 +266,41 @@ TEST(KnapsackSolve, ReachesTheBruteForceOptimumOnSmallInstances) {
       instances.push_back(randomInstance(gen, 10, 1, 1000, std::int64_t{1} << 33, 0.5));
       instances.push_back(randomInstance(gen, 10, -50, 100, 1, 0.3));
    }
-   for (std::size_t k = 0; k < instances.size(); ++k) {
-      const Instance& in = instances[k];
-      const Brute brute = bruteForce(in);
-      const knapsack::SolverResult r = solveFor(in, 200000, 1);
-      EXPECT_EQ(r.value, brute.value) << "instance " << k << " " << r.stop << " " << r.iterations;
-      EXPECT_EQ(r.feasible, brute.bestFeasible != INT64_MIN) << "instance " << k;
-      if (r.feasible) {
-         EXPECT_EQ(r.profit, brute.bestFeasible) << "instance " << k;
+   for (knapsack::Method method : allMethods) {
+      for (std::size_t k = 0; k < instances.size(); ++k) {
+         const Instance& in = instances[k];
+         const Brute brute = bruteForce(in);
+         const knapsack::SolverResult r = solveFor(in, 200000, 1, method);
+         SCOPED_TRACE("method " + std::to_string(static_cast<int>(method)) + ", instance " +
+                      std::to_string(k) + ", stop " + r.stop);
+         EXPECT_EQ(r.value, brute.value);
+         EXPECT_EQ(r.feasible, brute.bestFeasible != INT64_MIN);
+         if (r.feasible) {
+            EXPECT_EQ(r.profit, brute.bestFeasible);
+            ASSERT_TRUE(r.bound.has_value());
+            EXPECT_GE(*r.bound, r.profit);
+            // The annealing alone proves only what the Dantzig floor shows.
+            if (method != knapsack::Method::Anneal) {
+               EXPECT_TRUE(r.provenOptimal);
+            }
+         } else {
+            EXPECT_FALSE(r.provenOptimal);
+            EXPECT_NE(r.stop, "optimum");
+         }
+         const knapsack::Totals t = knapsack::totalsOf(in, r.selection);
+         EXPECT_EQ(t.profit, r.profit);
+         EXPECT_EQ(t.weight, r.weight);
       }
-      const knapsack::Totals t = knapsack::totalsOf(in, r.selection);
-      EXPECT_EQ(t.profit, r.profit);
-      EXPECT_EQ(t.weight, r.weight);
    }
    EXPECT_GT(instances[6].capacity(), std::int64_t{1} << 31);
 }
 
 TEST(KnapsackSolve, SameSeedAndIterationsGiveTheSameRunInAnyThread) {
    const Instance in = knapsack::generate(knapsack::Family::WeaklyCorrelated, 2000, 1000, 4);
-   const knapsack::SolverResult a = solveFor(in, 300000, 7);
+   const auto anneal = knapsack::Method::Anneal;
+   const knapsack::SolverResult a = solveFor(in, 300000, 7, anneal);
    knapsack::SolverResult b;
-   std::thread([&] { b = solveFor(in, 300000, 7); }).join();
+   std::thread([&] { b = solveFor(in, 300000, 7, anneal); }).join();
    EXPECT_EQ(a.selection, b.selection);
    EXPECT_EQ(a.iterations, b.iterations);
    EXPECT_EQ(a.iterations, 300000u);

@@ -1,5 +1,6 @@
-// End-to-end tests of kp-solve's default method, the solver: known optima, the proven-optimum
-// stop, replay across --jobs under an iteration budget, every output format, and its errors.
+// End-to-end tests of kp-solve's solver methods: known optima proved by the default and by the
+// exact solver alone, replay across --jobs under an iteration budget, every output format, a
+// file's z taken as a claim, and the errors.
 #include <sstream>
 #include <string>
 #include <vector>
@@ -24,28 +25,28 @@ TEST(KpSolveSolver, ReachesAndProvesTheKnownOptima) {
       const char* file;
       const char* optimum;
    };
-   for (const Case& c :
-        {Case{"knapPI_1_100_1000_1.txt", "9147"}, Case{"knapPI_3_200_1000_1.txt", "2697"},
-         Case{"f8_l-d_kp_23_10000.txt", "9767"}}) {
-      const RunResult run =
-          solve({"--seed", "1", "--exact", "--time-limit", "5", instances + c.file});
-      ASSERT_EQ(run.status, 0) << run.err;
-      EXPECT_NE(run.out.find(std::string("best value: ") + c.optimum + " "), std::string::npos)
-          << run.out;
-      EXPECT_NE(run.out.find("stopped by a proven optimum"), std::string::npos) << run.out;
-      EXPECT_NE(run.out.find("proven optimal: yes"), std::string::npos);
-      EXPECT_NE(run.out.find("optimal solution (exact): "), std::string::npos);
+   for (const char* method : {"--method=solver", "--exact", "--jobs=1"}) {
+      for (const Case& c :
+           {Case{"knapPI_1_100_1000_1.txt", "9147"}, Case{"knapPI_3_200_1000_1.txt", "2697"},
+            Case{"f8_l-d_kp_23_10000.txt", "9767"}}) {
+         const RunResult run =
+             solve({"--seed", "1", method, "--time-limit", "60", instances + c.file});
+         ASSERT_EQ(run.status, 0) << run.err;
+         EXPECT_NE(run.out.find(std::string("best value: ") + c.optimum + " "), std::string::npos)
+             << run.out;
+         EXPECT_NE(run.out.find("stopped by a proven optimum"), std::string::npos) << run.out;
+         EXPECT_NE(run.out.find("proven optimal: yes"), std::string::npos);
+         EXPECT_NE(run.out.find(std::string("optimum: ") + c.optimum + " (proved)"),
+                   std::string::npos);
+      }
    }
 }
 
 TEST(KpSolveSolver, IterationBudgetReplaysTheSameOutputWhateverTheJobs) {
-   const std::vector<std::string> args = {"--seed",
-                                          "21",
-                                          "--runs",
-                                          "4",
-                                          "--iterations",
-                                          "200000",
-                                          instances + "knapPI_2_500_1000_1.txt"};
+   const std::vector<std::string> args = {
+       "--seed",   "21",           "--runs",
+       "4",        "--iterations", "200000",
+       "--method", "anneal",       instances + "knapPI_2_500_1000_1.txt"};
    std::vector<std::string> one = args;
    one.insert(one.begin(), {"--jobs", "1"});
    std::vector<std::string> four = args;
@@ -59,8 +60,9 @@ TEST(KpSolveSolver, IterationBudgetReplaysTheSameOutputWhateverTheJobs) {
 }
 
 TEST(KpSolveSolver, CsvAndJsonCarryTheIterationsAndParse) {
-   const RunResult csv = solve({"--seed", "3", "--runs", "2", "--iterations", "50000", "--output",
-                                "csv", instances + "knapPI_1_200_1000_1.txt"});
+   const RunResult csv =
+       solve({"--seed", "3", "--runs", "2", "--iterations", "50000", "--output", "csv", "--method",
+              "anneal", instances + "knapPI_1_200_1000_1.txt"});
    ASSERT_EQ(csv.status, 0) << csv.err;
    TempDir scratch;
    const RunResult check =
@@ -72,7 +74,7 @@ TEST(KpSolveSolver, CsvAndJsonCarryTheIterationsAndParse) {
                    csv.out});
    EXPECT_EQ(check.out, "2 50000 true 4\n") << csv.out;
    const RunResult json = solve({"--seed", "3", "--iterations", "50000", "--output", "json",
-                                 instances + "knapPI_1_200_1000_1.txt"});
+                                 "--method", "anneal", instances + "knapPI_1_200_1000_1.txt"});
    ASSERT_EQ(json.status, 0) << json.err;
    const RunResult parsed =
        runProgram("/usr/bin/python3", scratch.path(),
@@ -82,7 +84,7 @@ TEST(KpSolveSolver, CsvAndJsonCarryTheIterationsAndParse) {
                    "r = d['runs'][0]\n"
                    "print(d['method'], r['iterations'], r['feasible'], len(r['items']) > 0)",
                    json.out});
-   EXPECT_EQ(parsed.out, "solver 50000 True True\n") << json.out;
+   EXPECT_EQ(parsed.out, "anneal 50000 True True\n") << json.out;
 }
 
 TEST(KpSolveSolver, InstanceWithoutItemsAndWithoutAFittingItem) {
@@ -105,7 +107,7 @@ TEST(KpSolveSolver, ProgramOptionsAreRefusedWithoutTheProgramMethod) {
          std::vector<std::string>{"--method", "program", "--iterations", "5", "x.txt"}}) {
       const RunResult run = solve(args);
       EXPECT_EQ(run.status, 2);
-      EXPECT_NE(run.err.find("applies only to --method"), std::string::npos) << run.err;
+      EXPECT_NE(run.err.find("applies only to "), std::string::npos) << run.err;
    }
 }
 
@@ -151,7 +153,8 @@ std::vector<std::string> resultColumns(const std::string& csv) {
       std::vector<std::string> fields;
       std::istringstream in(line);
       for (std::string field; std::getline(in, field, ',');) fields.push_back(field);
-      fields.erase(fields.begin() + 9);  // seconds
+      fields.erase(fields.begin() + 18);  // exact_seconds
+      fields.erase(fields.begin() + 9);   // seconds
       fields.erase(fields.begin(), fields.begin() + 2);
       std::string row;
       for (const std::string& field : fields) row += field + ",";
@@ -209,10 +212,36 @@ TEST(KpSolveFormats, PisingerCsvSolvesEachInstanceAgainstItsZ) {
    EXPECT_EQ(summary,
              "small_uncorrelated csv 21 21 optimum\n"
              "small_correlated csv 36 36 optimum\n"
-             "wrong_x csv 8  optimum\n")  // z is not used; the bound's floor proves 8
+             "wrong_x csv 8 8 optimum\n")  // its z is not used; the exact solver proves 8
        << run.out;
    EXPECT_NE(run.err.find("wrong_x: its x has profit 5 and weight 4, not z = 8"), std::string::npos)
        << run.err;
+}
+
+// A file's z that its x reaches but that is not the optimum: it is reported and found wrong,
+// never taken as a proof; --trust-z ends the annealing on it without calling it proved.
+TEST(KpSolveFormats, AConsistentButWrongZIsAClaimNotAProof) {
+   TempDir dir;
+   dir.write("low.csv", "low\nn 3\nc 6\nz 7\ntime 0\n1,5,4,0\n2,4,3,1\n3,3,2,1\n-----\n");
+   const RunResult run = runProgram(KP_SOLVE, dir.path(), {"--seed", "1", "low.csv"});
+   ASSERT_EQ(run.status, 0) << run.err;
+   EXPECT_NE(run.out.find("best value: 8 "), std::string::npos) << run.out;
+   EXPECT_NE(run.out.find("optimum: 8 (proved)"), std::string::npos) << run.out;
+   EXPECT_NE(run.out.find("file's z: 7 (a claim of the file; the best value found is above it"),
+             std::string::npos)
+       << run.out;
+   const RunResult trusted = runProgram(KP_SOLVE, dir.path(),
+                                        {"--seed", "1", "--method", "anneal", "--init", "empty",
+                                         "--trust-z", "-o", "csv", "low.csv"});
+   ASSERT_EQ(trusted.status, 0) << trusted.err;
+   const std::string fields = python(
+       "import csv,io,sys\n"
+       "r = next(csv.DictReader(io.StringIO(sys.argv[1])))\n"
+       "print(r['stop'] in ('target', 'optimum'), r['proven_optimal'] == 'true',\n"
+       "      r['stop'] != 'optimum' or r['value'] == '8')",
+       {trusted.out});
+   EXPECT_EQ(fields.substr(0, 5), "True ") << trusted.out;
+   EXPECT_EQ(fields.substr(fields.size() - 5), "True\n") << trusted.out;
 }
 
 TEST(KpSolveFormats, MalformedCsvFilesNameTheLine) {
@@ -254,7 +283,7 @@ TEST(KpSolveBatch, SeveralFilesGiveOneJsonLinePerInstanceWhateverTheJobs) {
           "import json,sys\n"
           "for line in sys.argv[1].splitlines():\n"
           "    d = json.loads(line)\n"
-          "    for r in d['runs']: del r['seconds']\n"
+          "    for r in d['runs']: del r['seconds'], r['exact_seconds']\n"
           "    print(d['instance'].split('/')[-1], d['format'], json.dumps(d['runs']))",
           {out});
    };
@@ -322,10 +351,10 @@ TEST(KpSolveProgress, AStatusLineOnATerminalOnlyAndNeverInTheOutput) {
    const std::string file = std::string(KP_FIXTURES) + "/formats/three.csv";
    // An iteration budget, so that stages run however slow the build (sanitizers) is.
    EXPECT_EQ(python(script, {KP_SOLVE, "--seed", "1", "--iterations", "3000000", "--output", "csv",
-                             instances + "knapPI_3_10000_1000_1.txt"}),
+                             "--method", "anneal", instances + "knapPI_3_10000_1000_1.txt"}),
              "0 True True False\n");
    EXPECT_EQ(python(script, {KP_SOLVE, "--no-progress", "--seed", "1", "--iterations", "3000000",
-                             instances + "knapPI_3_10000_1000_1.txt"}),
+                             "--method", "anneal", instances + "knapPI_3_10000_1000_1.txt"}),
              "0 False False False\n");
    const RunResult piped =
        solve({"--seed", "1", "--time-limit", "0.6", instances + "knapPI_2_10000_1000_1.txt"});

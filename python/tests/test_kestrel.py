@@ -32,14 +32,33 @@ def test_solve_reaches_the_known_optimum(name):
     assert result.greedy <= result.value <= result.dantzig_bound
 
 
-def test_the_same_seed_gives_the_same_result():
+def test_the_default_proves_at_once_what_the_exact_solver_settles():
+    started = time.monotonic()
+    result = kestrel.solve([10, 6, 8], [9, 11, 5], 20)
+    assert result.proven_optimal and result.value == 18 and result.bound == 18
+    assert result.gap == 0.0 and result.stop == "optimum"
+    assert time.monotonic() - started < 0.5  # it used to take the whole second, unproved
+
+
+@pytest.mark.parametrize("method", ["default", "anneal"])
+def test_the_same_seed_gives_the_same_result(method):
     instance = kestrel.generate("strongly-correlated", 2000, seed=5)
-    runs = [kestrel.solve_instance(instance, time_limit=0, iterations=200000, seed=9, runs=3, jobs=j)
+    runs = [kestrel.solve_instance(instance, iterations=10 ** 6, seed=9, runs=3, jobs=j, method=method)
             for j in (1, 3)]
     assert runs[0].items == runs[1].items
     assert [r.value for r in runs[0].runs] == [r.value for r in runs[1].runs]
     assert runs[0].seeds == [9, 10, 11]
-    assert runs[0].iterations == 200000 and runs[0].stop == "iterations"
+    if method == "anneal":
+        assert runs[0].iterations == 10 ** 6 and runs[0].stop == "iterations"
+    else:
+        assert runs[0].proven_optimal and runs[0].stop == "optimum"
+
+
+def test_an_iteration_budget_alone_has_no_time_limit():
+    instance = kestrel.generate("uncorrelated", 1000, seed=2)
+    counts = {kestrel.solve_instance(instance, iterations=3 * 10 ** 6, seed=1, method="anneal").iterations
+              for _ in range(2)}
+    assert counts == {3 * 10 ** 6}
 
 
 def test_int64_buffers_and_any_sequence_of_integers():
@@ -71,6 +90,8 @@ def test_the_exact_and_greedy_methods_and_the_formats():
     (lambda: kestrel.solve([1], [1], -2 ** 63 - 1), "does not fit in 64 bits"),
     (lambda: kestrel.solve([2 ** 62, 2 ** 62], [1, 1], 3), "more than 64 bits"),
     (lambda: kestrel.solve([1], [1], 3, time_limit=-1), "must not be negative"),
+    (lambda: kestrel.solve([1], [1], 3, time_limit=0, iterations=0), "at least 1"),
+    (lambda: kestrel.solve([1], [1], 3, time_limit=0), "needs an iteration budget"),
     (lambda: kestrel.solve([1.5], [1], 3), "is not an integer"),
     (lambda: kestrel.solve([1], [1], 3, method="magic"), "method must be"),
     (lambda: kestrel.read_instance("/nonexistent.txt"), "no such file"),
@@ -134,13 +155,16 @@ def test_anneal_reaches_the_brute_force_maximum_cut(priced):
     assert again["state"] == result["state"]
 
 
-def test_ctrl_c_raises_keyboard_interrupt():
+# The default on an instance that takes the exact solver minutes, and the annealing alone.
+@pytest.mark.parametrize("method, family, n", [("default", "spanner-weakly-correlated", 100000),
+                                               ("anneal", "strongly-correlated", 20000)])
+def test_ctrl_c_raises_keyboard_interrupt(method, family, n):
     script = (
         "import kestrel, sys\n"
-        "inst = kestrel.generate('strongly-correlated', 20000, seed=2)\n"
+        f"inst = kestrel.generate('{family}', {n}, seed=2)\n"
         "print('ready', flush=True)\n"
         "try:\n"
-        "    kestrel.solve_instance(inst, time_limit=60, seed=1, runs=2, jobs=2)\n"
+        f"    kestrel.solve_instance(inst, time_limit=60, seed=1, runs=2, jobs=4, method='{method}')\n"
         "except KeyboardInterrupt:\n"
         "    print('interrupted', flush=True)\n"
     )

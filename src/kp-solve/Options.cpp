@@ -88,15 +88,17 @@ std::string number(double x) {
 }
 
 const char* const kDescription =
-    "Solves 0/1 knapsack instances and reports, for each, the best selection found with the "
-    "greedy value, the Dantzig upper bound and, on request, the exact optimum.\n\n"
-    "The default method, the solver, anneals each instance from the greedy selection with "
-    "moves priced in constant time, in cycles that alternate between the feasible space and a "
-    "mild penalty on excess weight, over the whole budget it is given; it stops early when its "
-    "answer reaches the Dantzig bound or the known optimum, and then says that it is proven "
-    "optimal. --method program runs the program's own annealing instead (random start, one "
-    "flip per iteration, the program's fixed schedule), with its parameters open, on one "
-    "instance file.";
+    "Solves 0/1 knapsack instances and reports, for each, the best selection found, the best "
+    "upper bound proved and whether the answer is proved optimal.\n\n"
+    "The default method, the solver, runs an exact solver (Pisinger's minimal-core dynamic "
+    "programming) and an annealing together: the annealing's best value prunes the exact "
+    "solver's states, and the exact solver's proof ends the run, often in milliseconds. When "
+    "the budget ends first, the answer is the better of the two with the exact solver's bound. "
+    "--method anneal runs the annealing alone (from the greedy selection, moves priced in "
+    "constant time, cycles that alternate between the feasible space and a mild penalty on "
+    "excess weight); --exact runs the exact solver alone. --method program runs the program's "
+    "own annealing instead (random start, one flip per iteration, the program's fixed "
+    "schedule), with its parameters open, on one instance file.";
 
 std::string footer() {
    return "Instance formats: plain is the program's own (n, Q, the n profits, the n weights); "
@@ -105,9 +107,10 @@ std::string footer() {
           "lines, its items \"i,p,w,x\" and a line of dashes, reported against its z. auto "
           "recognises csv by its header and tells plain from pairs by the lines, saying which "
           "it chose when the lines leave it open.\n\n"
-          "--exact: with the program's method when n x (Q + 1) <= 10^10 and Q + 1 <= 2^25; with "
-          "the solver when the table of choices, one bit per item and capacity, takes at most "
-          "2^31 bits (256 MiB) and its capacity at most 2^25.\n\n"
+          "--exact: with the solver, the exact solver alone, on any instance, until it proves "
+          "its answer or the time limit given with -t ends it; its states take at most 288 MiB. "
+          "With the program's method, the optimum by dynamic programming when n x (Q + 1) <= "
+          "10^10 and Q + 1 <= 2^25.\n\n"
           "Ctrl-C ends the current runs and reports the best solutions found so far; the exit "
           "status is then 130. Exit status 1: an instance file cannot be used or the output "
           "cannot be written; 2: the command line cannot be used.";
@@ -144,8 +147,10 @@ Options parseOptions(int argc, const char* const* argv) {
    app.add_option("INSTANCE", o.instances, "instance files; - reads standard input")
        ->required()
        ->type_name("FILE");
-   app.add_option("-m,--method", method, "the method: the solver, or the program's annealing")
-       ->check(CLI::IsMember({"solver", "program"}))
+   app.add_option("-m,--method", method,
+                  "the method: the solver (exact solver and annealing), its annealing alone, or "
+                  "the program's annealing")
+       ->check(CLI::IsMember({"solver", "anneal", "program"}))
        ->capture_default_str();
    app.add_option("-f,--format", format, "the layout of the instance files (see below)")
        ->check(CLI::IsMember(formatNames()))
@@ -181,8 +186,11 @@ Options parseOptions(int argc, const char* const* argv) {
        ->check(CLI::Range(1, 1000000))
        ->capture_default_str();
    app.add_flag("-x,--exact", o.exact,
-                "also compute the optimum and an optimal selection by dynamic programming "
-                "when its table fits (see below)");
+                "the solver: the exact solver alone, with no time limit unless -t gives one; "
+                "the program: also compute the optimum by dynamic programming (see below)");
+   app.add_flag("--trust-z", o.trustZ,
+                "end a run when it reaches a CSV instance's z (z is the file's claim: it is "
+                "reported and compared, never taken as a proof)");
    app.add_option("--trace", o.trace,
                   "one CSV row per temperature stage: run, stage, seconds, temperature, best "
                   "value that fits")
@@ -226,7 +234,9 @@ Options parseOptions(int argc, const char* const* argv) {
       throw UsageError(e.what());
    }
 
-   o.method = method == "program" ? Method::Program : Method::Solver;
+   o.method = method == "program"  ? Method::Program
+              : method == "anneal" ? Method::Anneal
+                                   : Method::Solver;
    o.format = *formatFromName(format);
    o.output = outputs.at(output);
    if (!seed.empty()) o.seeds = parseSeeds(seed);
@@ -245,11 +255,18 @@ Options parseOptions(int argc, const char* const* argv) {
    }
    for (const char* name : {"--iterations", "--jobs"}) {
       if (program && app.count(name)) {
-         throw UsageError(std::string(name) + " applies only to --method solver");
+         throw UsageError(std::string(name) + " applies only to the solver's methods");
       }
    }
+   if (program && o.trustZ) throw UsageError("--trust-z applies only to the solver's methods");
+   if (o.method == Method::Anneal && o.exact) {
+      throw UsageError("--exact runs the exact solver alone: it excludes --method anneal");
+   }
+   if (o.exact && !program && (app.count("--iterations") || app.count("--init"))) {
+      throw UsageError("--exact runs the exact solver alone: it takes no --iterations or --init");
+   }
    if (program && o.init == "empty")
-      throw UsageError("--init empty applies only to --method solver");
+      throw UsageError("--init empty applies only to the solver's methods");
    if (!program && o.seeds && o.seeds->rand != o.seeds->annealing) {
       throw UsageError("--seed N:M applies only to --method program; the solver takes one seed");
    }

@@ -22,8 +22,9 @@ public:
 
 enum class Output { Text, Csv, Json, JsonLines };
 
-// The solver (the default), or the program's own annealing with its parameters.
-enum class Method { Solver, Program };
+// The solver (the default: the exact solver and the annealing until the answer is proved), the
+// solver's annealing alone, or the program's own annealing with its parameters.
+enum class Method { Solver, Anneal, Program };
 
 // How the instance files are laid out; Auto tells them apart (see InstanceFiles.hpp).
 enum class Format { Auto, Plain, Pairs, Csv };
@@ -50,8 +51,9 @@ struct Options {
    bool greedyStart = false;                              // start from the greedy solution
    int runs = 1;                                          // independent runs
    std::optional<double> target;                          // stop once the best reaches it
-   bool exact = false;                                    // compute the optimum too
-   std::string trace;                                     // CSV file of the stages, if any
+   bool exact = false;   // the solver: the exact solver alone; the program: the optimum too
+   bool trustZ = false;  // a CSV instance's z ends a run that reaches it (it proves nothing)
+   std::string trace;    // CSV file of the stages, if any
    Output output = Output::Text;
    bool quiet = false;                // drop the per-improvement lines
    std::optional<bool> progress;      // the status line; none: when standard error is a terminal

@@ -1,6 +1,6 @@
-// kp-solve's default method: the knapsack solver on every instance of every file given, the
-// runs of all of them spread over threads, with bounds, an optional exact optimum with its
-// selection, a live status line, and text, CSV or JSON.
+// kp-solve's solver methods: the knapsack solver (proving, the annealing alone, or the exact
+// solver alone) on every instance of every file given, the runs of all of them spread over
+// threads, with the bounds proved, a live status line, and text, CSV or JSON.
 #include <unistd.h>
 
 #include <algorithm>
@@ -24,7 +24,6 @@
 #include "KP-run.hpp"
 #include "Knapsack/Bounds.hpp"
 #include "Knapsack/DantzigBound.hpp"
-#include "Knapsack/DynamicProgramming.hpp"
 #include "Knapsack/Instance.hpp"
 #include "Knapsack/Solver.hpp"
 #include "kp-solve/InstanceFiles.hpp"
@@ -45,8 +44,9 @@ struct Run {
 struct Bounds {
    std::optional<std::int64_t> greedy;  // none when no selection fits
    std::optional<knapsack::DantzigBound> dantzig;
-   std::optional<knapsack::ExactResult> exact;
-   std::optional<std::int64_t> fileOptimum;  // a CSV instance's checked z
+   std::optional<std::int64_t> upper;        // the tightest bound proved by any run
+   bool proved = false;                      // `upper` is the optimum: a run reached it
+   std::optional<std::int64_t> fileOptimum;  // a CSV instance's z: the file's claim
 };
 
 // One instance of the batch with its bounds and runs.
@@ -60,50 +60,32 @@ std::string stopText(const std::string& stop) {
    if (stop == "time") return "the time budget";
    if (stop == "iterations") return "the iteration budget";
    if (stop == "optimum") return "a proven optimum";
+   if (stop == "target") return "the file's z (--trust-z)";
+   if (stop == "memory") return "the exact solver's memory limit";
+   if (stop == "infeasible") return "no selection fitting";
    return "Ctrl-C";
 }
 
-std::string exactText(const knapsack::ExactResult& exact) {
-   using Status = knapsack::ExactResult::Status;
-   switch (exact.status) {
-      case Status::Solved:
-         return std::to_string(exact.profit) + " (exact)";
-      case Status::NoFit:
-         return "none: no selection fits the capacity";
-      case Status::TooLarge: {
-         std::ostringstream why;
-         why << "not computed: the table of " << exact.items << " items x " << exact.capacity + 1
-             << " capacities is too large for the exact solver";
-         return why.str();
-      }
-      case Status::Interrupted:
-         return "not computed: interrupted";
-   }
-   return "";
-}
-
-// The optimum to report against, when it is known: computed, or given by the file.
+// The optimum, when a run proved it.
 std::optional<std::int64_t> knownOptimum(const Bounds& b) {
-   if (b.exact && b.exact->status == knapsack::ExactResult::Status::Solved) return b.exact->profit;
-   return b.fileOptimum;
+   return b.proved ? b.upper : std::nullopt;
 }
 
-std::optional<std::string> optimumSource(const Bounds& b) {
-   if (b.exact && b.exact->status == knapsack::ExactResult::Status::Solved) return "exact";
-   if (b.fileOptimum) return "file";
-   return std::nullopt;
-}
-
-// How far below the optimum (or at most, below the Dantzig bound) a feasible profit is, in %.
+// How far below the optimum (or at most, below the best bound proved) a feasible profit is,
+// in %; `exact` tells which.
 std::optional<double> gapPercent(const Bounds& b, const knapsack::SolverResult& r, bool& exact) {
-   exact = knownOptimum(b).has_value() || r.provenOptimal;
+   exact = b.proved;
    if (!r.feasible) return std::nullopt;
    if (r.provenOptimal) return 0.0;
-   const std::optional<double> reference =
-       exact ? std::optional<double>(static_cast<double>(*knownOptimum(b)))
-             : (b.dantzig ? std::optional<double>(b.dantzig->value) : std::nullopt);
-   if (!reference || *reference <= 0) return std::nullopt;
-   return std::max(0.0, 100.0 * (*reference - static_cast<double>(r.profit)) / *reference);
+   if (!b.upper || *b.upper <= 0) return std::nullopt;
+   const auto reference = static_cast<double>(*b.upper);
+   return std::max(0.0, 100.0 * (reference - static_cast<double>(r.profit)) / reference);
+}
+
+std::string methodText(const Options& o) {
+   if (o.exact) return "exact solver alone";
+   if (o.method == Method::Anneal) return "annealing alone";
+   return "exact solver and annealing";
 }
 
 std::string valueText(const knapsack::SolverResult& r) {
@@ -118,9 +100,12 @@ std::vector<std::size_t> itemsOf(const std::vector<bool>& selection) {
    return items;
 }
 
+// The best run: one that fits before one that does not, then the higher profit (compared as
+// integers: doubles tie above 2^53), then the higher value.
 const Run& bestRun(const std::vector<Run>& runs) {
    return *std::max_element(runs.begin(), runs.end(), [](const Run& a, const Run& b) {
       if (a.result.feasible != b.result.feasible) return b.result.feasible;
+      if (a.result.feasible) return a.result.profit < b.result.profit;
       return a.result.value < b.result.value;
    });
 }
@@ -137,8 +122,12 @@ void printHeader(std::ostream& out, const Options& o, const Job& job, std::uint3
    const double timeLimit = o.timeLimitOr(knapsack::SolverOptions{}.timeLimit);
    out << "instance: " << job.loaded.name << " (" << formatName(job.loaded.format) << "), "
        << instance.size() << " items, capacity " << instance.capacity() << "\n"
-       << "solver: " << (o.init.empty() ? "greedy" : o.init) << " start, budget ";
-   if (o.iterations > 0) {
+       << "solver: " << methodText(o);
+   if (!o.exact) out << ", " << (o.init.empty() ? "greedy" : o.init) << " start";
+   out << ", budget ";
+   if (o.exact) {
+      out << (o.timeLimit ? fixed(*o.timeLimit, 3) + " s" : std::string("none"));
+   } else if (o.iterations > 0) {
       out << o.iterations << " iterations";
       if (o.timeLimit) out << " or " << *o.timeLimit << " s";
    } else {
@@ -161,15 +150,29 @@ void printText(std::ostream& out, const Job& job) {
        << "\n";
    out << "Dantzig upper bound: "
        << (b.dantzig ? fixed(b.dantzig->value, 2) : "none (no selection fits)") << "\n";
+   out << "upper bound: " << (b.upper ? std::to_string(*b.upper) : "none (no selection fits)")
+       << "\n";
    out << "optimum: ";
-   if (b.exact) {
-      out << exactText(*b.exact);
-   } else if (b.fileOptimum) {
-      out << *b.fileOptimum << " (given by the file)";
+   if (b.proved) {
+      out << *b.upper << " (proved)";
+   } else if (b.upper) {
+      out << "not proved";
    } else {
-      out << "not computed (ask with --exact)";
+      out << "none: no selection fits the capacity";
    }
    out << "\n";
+   const Run& best = bestRun(runs);
+   if (b.fileOptimum) {
+      out << "file's z: " << *b.fileOptimum << " (a claim of the file";
+      if (best.result.feasible && best.result.profit > *b.fileOptimum) {
+         out << "; the best value found is above it, so it is wrong";
+      } else if (b.proved && *b.upper == *b.fileOptimum) {
+         out << "; it is the optimum";
+      } else if (b.proved) {
+         out << "; the optimum is below it, so it is wrong";
+      }
+      out << ")\n";
+   }
    const std::optional<std::int64_t> optimum = knownOptimum(b);
    if (runs.size() > 1) {
       std::vector<double> values;
@@ -183,28 +186,23 @@ void printText(std::ostream& out, const Job& job) {
       }
       out << "\n";
    }
-   const Run& best = bestRun(runs);
    out << "best value: " << valueText(best.result) << " (weight " << best.result.weight << " of "
        << job.loaded.instance.capacity() << ", seed " << best.seed << ")"
        << (best.result.feasible ? "" : ", over the capacity: not feasible") << "\n";
    bool exact = false;
    if (best.result.provenOptimal ||
        (optimum && best.result.feasible && best.result.profit >= *optimum)) {
-      out << "proven optimal: yes" << (optimumSource(b) == "file" ? ", by the file's z" : "")
-          << "\n";
+      out << "proven optimal: yes\n";
    } else if (const auto gap = gapPercent(b, best.result, exact)) {
       out << "gap: " << (exact ? "" : "at most ") << fixed(*gap, 2) << " % below the optimum"
-          << (exact ? "" : " (by the Dantzig bound)") << "\n";
+          << (exact ? "" : " (by the upper bound)") << "\n";
    }
    printItems(out, "best solution: ", best.result.selection);
-   if (b.exact && b.exact->status == knapsack::ExactResult::Status::Solved) {
-      printItems(out, "optimal solution (exact): ", b.exact->selection);
-   }
 }
 
 const char* const kCsvHeader =
     "instance,format,n,capacity,run,seed,value,weight,feasible,seconds,iterations,stop,"
-    "proven_optimal,greedy,dantzig_bound,optimum,gap_percent\n";
+    "proven_optimal,greedy,dantzig_bound,optimum,gap_percent,bound,exact_seconds,file_z\n";
 
 void printCsv(std::ostream& out, const Job& job) {
    const Bounds& b = job.bounds;
@@ -221,8 +219,9 @@ void printCsv(std::ostream& out, const Job& job) {
           << ',' << r.stop << ',' << (r.provenOptimal ? "true" : "false") << ','
           << (b.greedy ? std::to_string(*b.greedy) : "") << ','
           << (b.dantzig ? fixed(b.dantzig->value, 6) : "") << ','
-          << (optimum ? std::to_string(*optimum) : "") << ',' << (gap ? fixed(*gap, 6) : "")
-          << '\n';
+          << (optimum ? std::to_string(*optimum) : "") << ',' << (gap ? fixed(*gap, 6) : "") << ','
+          << (r.bound ? std::to_string(*r.bound) : "") << ',' << fixed(r.exactSeconds, 6) << ','
+          << (b.fileOptimum ? std::to_string(*b.fileOptimum) : "") << '\n';
    }
 }
 
@@ -254,7 +253,7 @@ Json jsonOf(const Options& o, const Job& job, bool interrupted) {
    record["format"] = formatName(job.loaded.format);
    record["n"] = instance.size();
    record["capacity"] = instance.capacity();
-   record["method"] = "solver";
+   record["method"] = o.exact ? "exact" : o.method == Method::Anneal ? "anneal" : "solver";
    Json parameters;
    parameters["time_limit"] = o.iterations > 0 && !o.timeLimit
                                   ? Json(nullptr)
@@ -263,11 +262,14 @@ Json jsonOf(const Options& o, const Job& job, bool interrupted) {
    parameters["init"] = o.init.empty() ? "greedy" : o.init;
    parameters["runs"] = o.runs;
    parameters["exact"] = o.exact;
+   parameters["trust_z"] = o.trustZ;
    record["parameters"] = parameters;
    record["greedy"] = orNull(b.greedy);
    record["dantzig_bound"] = b.dantzig ? Json(b.dantzig->value) : Json(nullptr);
+   record["upper_bound"] = orNull(b.upper);
    record["optimum"] = orNull(knownOptimum(b));
-   record["optimum_source"] = orNull(optimumSource(b));
+   record["optimum_source"] = b.proved ? Json("proved") : Json(nullptr);
+   record["file_z"] = orNull(b.fileOptimum);
    Json runs = Json::array();
    for (std::size_t i = 0; i < job.runs.size(); ++i) {
       const knapsack::SolverResult& r = job.runs[i].result;
@@ -282,6 +284,8 @@ Json jsonOf(const Options& o, const Job& job, bool interrupted) {
       run["iterations"] = r.iterations;
       run["stop"] = r.stop;
       run["proven_optimal"] = r.provenOptimal;
+      run["bound"] = orNull(r.bound);
+      run["exact_seconds"] = r.exactSeconds;
       run["gap_percent"] = orNull(gapPercent(b, r, exact));
       run["items"] = itemsOf(r.selection);
       runs.push_back(run);
@@ -379,14 +383,17 @@ int runSolverMethod(const Options& o) {
       if (both.greedy) bounds.greedy = both.greedyProfit;
       bounds.dantzig = both.dantzig;
       bounds.fileOptimum = job.loaded.fileOptimum;
-      if (o.exact) {
-         bounds.exact = knapsack::solveExactly(instance, {}, [] { return interrupted.load(); });
-      }
+      // The annealing alone proves only what the Dantzig floor shows: U2 is the better bound.
+      if (o.method == Method::Anneal) bounds.upper = knapsack::martelloTothBound(instance);
       job.runs.resize(static_cast<std::size_t>(o.runs));
    }
 
    knapsack::SolverOptions base;
+   base.method = o.exact                      ? knapsack::Method::Exact
+                 : o.method == Method::Anneal ? knapsack::Method::Anneal
+                                              : knapsack::Method::Prove;
    base.timeLimit = o.iterations > 0 && !o.timeLimit ? 0 : timeLimit;
+   if (o.exact) base.timeLimit = o.timeLimit.value_or(0);
    base.iterations = o.iterations;
    base.start = o.init == "random"  ? knapsack::Start::Random
                 : o.init == "empty" ? knapsack::Start::Empty
@@ -401,7 +408,7 @@ int runSolverMethod(const Options& o) {
       const std::size_t r = t % runsPerJob;
       knapsack::SolverOptions options = base;
       options.seed = baseSeed + static_cast<std::uint32_t>(r);
-      options.knownOptimum = knownOptimum(job.bounds);
+      if (o.trustZ) options.knownOptimum = job.bounds.fileOptimum;
       const std::optional<double> bound =
           job.bounds.dantzig ? std::optional<double>(job.bounds.dantzig->value) : std::nullopt;
       const std::string label = jobs.size() > 1 ? "[" + std::to_string(t / runsPerJob + 1) + "/" +
@@ -419,9 +426,14 @@ int runSolverMethod(const Options& o) {
       job.runs[r].seed = options.seed;
       job.runs[r].result = knapsack::solve(job.loaded.instance, options);
    };
+   // A proving run under a time budget gives its exact solver a thread of its own, out of
+   // the threads allowed; with one thread the two take turns.
    const unsigned cores = std::max(1u, std::thread::hardware_concurrency());
-   const std::size_t threads =
-       std::min<std::size_t>(o.jobs > 0 ? static_cast<std::size_t>(o.jobs) : cores, tasks);
+   const std::size_t allowed = o.jobs > 0 ? static_cast<std::size_t>(o.jobs) : cores;
+   base.exactThread = allowed >= 2;
+   const bool pairs =
+       base.method == knapsack::Method::Prove && base.iterations == 0 && base.exactThread;
+   const std::size_t threads = std::min<std::size_t>(pairs ? allowed / 2 : allowed, tasks);
    if (threads <= 1) {
       for (std::size_t t = 0; t < tasks; ++t) solveTask(t);
    } else {
@@ -435,6 +447,16 @@ int runSolverMethod(const Options& o) {
       for (std::thread& worker : workers) worker.join();
    }
    statusLine.clear();
+   for (Job& job : jobs) {
+      for (const Run& run : job.runs) {
+         const knapsack::SolverResult& r = run.result;
+         if (r.bound) job.bounds.upper = std::min(job.bounds.upper.value_or(*r.bound), *r.bound);
+      }
+      for (const Run& run : job.runs) {
+         const knapsack::SolverResult& r = run.result;
+         if (r.provenOptimal && job.bounds.upper == r.profit) job.bounds.proved = true;
+      }
+   }
 
    const bool batch = jobs.size() > 1;
    if (o.output == Output::Csv) std::cout << kCsvHeader;
