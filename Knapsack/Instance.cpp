@@ -33,13 +33,18 @@ Instance::Instance(std::vector<std::int64_t> profits, std::vector<std::int64_t> 
          throw InvalidInstance("the profits add up to more than 64 bits can hold exactly");
       }
    }
+   // A negative capacity counts with the weights: the excess of a selection, its weight minus
+   // the capacity, then stays exact. A capacity of 0 or more is never below a weight's total by
+   // more than the range either way.
    std::uint64_t weightTotal = 0;
-   bool fits = addMagnitude(weightTotal, capacity_);
+   bool fits = capacity_ >= 0 || addMagnitude(weightTotal, capacity_);
    for (std::size_t i = 0; fits && i < weights_.size(); ++i)
       fits = addMagnitude(weightTotal, weights_[i]);
    if (!fits) {
-      throw InvalidInstance(
-          "the weights and the capacity add up to more than 64 bits can hold exactly");
+      throw InvalidInstance(capacity_ < 0 ? "the weights and the negative capacity add up to more "
+                                            "than 64 bits can hold exactly"
+                                          : "the weights add up to more than 64 bits can hold "
+                                            "exactly");
    }
 }
 

@@ -17,9 +17,9 @@ public:
 
 // n items with profits and weights of any sign, and a capacity. Built only through the
 // constructor, which refuses an instance whose sums 64 bits cannot hold: the total of the
-// absolute profits, and the total of the absolute weights plus the absolute capacity, must
-// each stay within the 64-bit range, so that the profit, the weight and the excess of every
-// selection are exact.
+// absolute profits, and the total of the absolute weights (plus the capacity's magnitude when
+// it is negative), must each stay within the 64-bit range, so that the profit, the weight and
+// the excess over the capacity of every selection are exact.
 class Instance {
 public:
    Instance() = default;

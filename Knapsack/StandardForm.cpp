@@ -15,6 +15,7 @@ StandardForm::StandardForm(const Instance& original) : original(original) {
    std::vector<std::int64_t> profits;
    std::vector<std::int64_t> weights;
    std::int64_t capacity = original.capacity();
+   bool unbounded = false;  // the freed weight took the capacity past the range
    for (std::size_t i = 0; i < n; ++i) {
       const std::int64_t p = original.profit(i);
       const std::int64_t w = original.weight(i);
@@ -31,7 +32,7 @@ StandardForm::StandardForm(const Instance& original) : original(original) {
       roles[i] = role;
       if (role == ItemRole::AlwaysIn || role == ItemRole::Complement) {
          base += p;
-         capacity -= w;
+         if (__builtin_sub_overflow(capacity, w, &capacity)) unbounded = true;
       }
       if (role == ItemRole::Kept || role == ItemRole::Complement) {
          index[i] = static_cast<std::uint32_t>(profits.size());
@@ -40,6 +41,11 @@ StandardForm::StandardForm(const Instance& original) : original(original) {
          weights.push_back(role == ItemRole::Kept ? w : -w);
       }
    }
+   // Room beyond the reduced items' total weight is never used; dropping it keeps the reduced
+   // capacity within range (a complemented item frees its weight and also becomes one).
+   std::int64_t total = 0;
+   for (std::int64_t weight : weights) total += weight;
+   if (unbounded || capacity > total) capacity = total;
    owned.emplace(std::move(profits), std::move(weights), capacity);
 }
 

@@ -14,6 +14,7 @@
 #include "KP-plume.hpp"
 #include "Knapsack/Core.hpp"
 #include "Knapsack/CoreNeighbourhood.hpp"
+#include "Knapsack/DantzigBound.hpp"
 #include "Knapsack/DynamicProgramming.hpp"
 #include "Knapsack/Evaluator.hpp"
 #include "Knapsack/Generator.hpp"
@@ -296,15 +297,66 @@ TEST(KnapsackSolve, ReachesTheBruteForceOptimumOnSmallInstances) {
 }
 
 TEST(KnapsackSolve, SameSeedAndIterationsGiveTheSameRunInAnyThread) {
-   const Instance in = knapsack::generate(knapsack::Family::WeaklyCorrelated, 2000, 1000, 4);
+   for (knapsack::Method method : {knapsack::Method::Anneal, knapsack::Method::Prove}) {
+      // Weakly correlated: the annealing's test; circle at 10^4: one the exact solver's turns
+      // do not settle, so that the turns and the annealing both count.
+      const Instance in =
+          method == knapsack::Method::Anneal
+              ? knapsack::generate(knapsack::Family::WeaklyCorrelated, 2000, 1000, 4)
+              : knapsack::generate(knapsack::Family::Circle, 10000, 100000, 1);
+      const knapsack::SolverResult a = solveFor(in, 300000, 7, method);
+      knapsack::SolverResult b;
+      std::thread([&] { b = solveFor(in, 300000, 7, method); }).join();
+      EXPECT_EQ(a.selection, b.selection);
+      EXPECT_EQ(a.iterations, b.iterations);
+      EXPECT_EQ(a.bound, b.bound);
+      EXPECT_EQ(a.iterations, 300000u);
+      EXPECT_EQ(a.stop, "iterations");
+   }
+}
+
+// Proved at once, in a thread of its own or in turns: the run ends long before its budget.
+TEST(KnapsackSolve, TheDefaultEndsWhenItsAnswerIsProved) {
+   const Instance in = knapsack::generate(knapsack::Family::StronglyCorrelated, 2000, 1000, 1);
+   for (bool thread : {true, false}) {
+      knapsack::SolverOptions options;
+      options.timeLimit = 30;
+      options.exactThread = thread;
+      const knapsack::SolverResult r = knapsack::solve(in, options);
+      EXPECT_TRUE(r.provenOptimal) << thread;
+      EXPECT_EQ(r.stop, "optimum");
+      EXPECT_EQ(r.bound, r.profit);
+      EXPECT_LT(r.seconds, 10);
+      EXPECT_GT(r.exactSeconds, 0);
+   }
+}
+
+// The exact solver and the annealing at once, sharing the best value (ThreadSanitizer runs
+// this in CI), on an instance neither settles in the budget: the answer fits, and its bound
+// is proved, no worse than Dantzig's.
+TEST(KnapsackSolve, TheSharedIncumbentGivesAValidAnswerAndBound) {
+   const Instance in = knapsack::generate(knapsack::Family::Circle, 10000, 100000, 1);
+   knapsack::SolverOptions options;
+   options.timeLimit = 0.3;
+   const knapsack::SolverResult r = knapsack::solve(in, options);
+   ASSERT_TRUE(r.feasible);
+   ASSERT_TRUE(r.bound.has_value());
+   EXPECT_GE(*r.bound, r.profit);
+   EXPECT_LE(*r.bound, knapsack::dantzigBound(in)->floor);
+   EXPECT_LE(*r.bound, *knapsack::martelloTothBound(in));
+   EXPECT_EQ(knapsack::totalsOf(in, r.selection).profit, r.profit);
+   EXPECT_GT(r.iterations, 0u);
+}
+
+// A larger budget once packed the window's optimum before calibrating, froze the search and
+// ended 0.013 % below the optimum that the smaller budget reached.
+TEST(KnapsackSolve, ALargerBudgetDoesNoWorse) {
+   const Instance in = knapsack::generate(knapsack::Family::StronglyCorrelated, 10000, 100000, 1);
    const auto anneal = knapsack::Method::Anneal;
-   const knapsack::SolverResult a = solveFor(in, 300000, 7, anneal);
-   knapsack::SolverResult b;
-   std::thread([&] { b = solveFor(in, 300000, 7, anneal); }).join();
-   EXPECT_EQ(a.selection, b.selection);
-   EXPECT_EQ(a.iterations, b.iterations);
-   EXPECT_EQ(a.iterations, 300000u);
-   EXPECT_EQ(a.stop, "iterations");
+   const knapsack::SolverResult shorter = solveFor(in, 2000000, 1, anneal);
+   const knapsack::SolverResult longer = solveFor(in, 5000000, 1, anneal);
+   EXPECT_GE(longer.profit, shorter.profit);
+   EXPECT_EQ(longer.profit, 320917630);  // the optimum
 }
 
 TEST(KnapsackSolve, StopsAtAProvenOptimum) {

@@ -1,0 +1,196 @@
+// The exact solver against brute force and the Bellman table: every family, mixed signs and
+// zeros through the standard form, capacities near 2^62, the edge cases; its stop rule, pause
+// and resume, a lower bound told from outside, and its memory limit.
+#include <algorithm>
+#include <atomic>
+#include <climits>
+#include <cstdint>
+#include <random>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "Knapsack/DynamicProgramming.hpp"
+#include "Knapsack/Generator.hpp"
+#include "Knapsack/Minknap.hpp"
+
+namespace {
+
+using knapsack::ExactStatus;
+using knapsack::Instance;
+using knapsack::Minknap;
+
+// The best profit that fits over all 2^n selections; INT64_MIN when none fits.
+std::int64_t bruteOptimum(const Instance& in) {
+   std::int64_t best = INT64_MIN;
+   for (std::uint64_t mask = 0; mask < (std::uint64_t{1} << in.size()); ++mask) {
+      std::vector<bool> s(in.size());
+      for (std::size_t i = 0; i < in.size(); ++i) s[i] = (mask >> i) & 1;
+      const knapsack::Totals t = knapsack::totalsOf(in, s);
+      if (t.weight <= in.capacity()) best = std::max(best, t.profit);
+   }
+   return best;
+}
+
+// Solves `in` to the end and checks the answer against `optimum` (INT64_MIN: nothing fits).
+void expectSolved(const Instance& in, std::int64_t optimum, const std::string& what) {
+   SCOPED_TRACE(what);
+   Minknap exact(in);
+   const ExactStatus status = exact.run();
+   if (optimum == INT64_MIN) {
+      EXPECT_EQ(status, ExactStatus::NoFit);
+      return;
+   }
+   ASSERT_EQ(status, ExactStatus::Proved);
+   EXPECT_EQ(exact.lowerBound(), optimum);
+   EXPECT_EQ(exact.upperBound(), optimum);
+   ASSERT_TRUE(exact.ownProfit().has_value());
+   EXPECT_EQ(*exact.ownProfit(), optimum);
+   const std::vector<bool> selection = exact.ownSelection();
+   ASSERT_EQ(selection.size(), in.size());
+   const knapsack::Totals totals = knapsack::totalsOf(in, selection);
+   EXPECT_EQ(totals.profit, optimum);
+   EXPECT_LE(totals.weight, in.capacity());
+}
+
+Instance randomInstance(std::mt19937_64& gen, std::size_t n, std::int64_t lo, std::int64_t hi,
+                        std::int64_t scale) {
+   std::uniform_int_distribution<std::int64_t> draw(lo, hi);
+   std::vector<std::int64_t> p(n), w(n);
+   std::int64_t total = 0;
+   for (std::size_t i = 0; i < n; ++i) {
+      p[i] = draw(gen) * scale;
+      w[i] = draw(gen) * scale;
+      total += w[i] < 0 ? -w[i] : w[i];
+   }
+   std::uniform_int_distribution<std::int64_t> capacity(-total / 4, total);
+   return Instance(p, w, capacity(gen));
+}
+
+TEST(Minknap, EdgeCasesMatchBruteForce) {
+   constexpr std::int64_t big = std::int64_t{1} << 62;
+   const struct {
+      const char* what;
+      Instance instance;
+   } cases[] = {
+       {"no items", Instance({}, {}, 5)},
+       {"no items, negative capacity", Instance({}, {}, -1)},
+       {"one item that fits", Instance({7}, {3}, 5)},
+       {"one item too heavy", Instance({7}, {9}, 5)},
+       {"no item fits", Instance({4, 5, 6}, {9, 8, 7}, 6)},
+       {"everything fits", Instance({4, 5, 6}, {1, 2, 3}, 6)},
+       {"zeros", Instance({0, 3, 0, 2}, {0, 0, 4, 2}, 1)},
+       {"negative capacity, freed by a negative weight", Instance({4, -5}, {9, -8}, -1)},
+       {"nothing fits at all", Instance({4, 5}, {1, 2}, -3)},
+       // A complemented item: its weight is freed and counted again as the reduced item's.
+       {"complemented item near 2^62", Instance({-1}, {-big}, big - 1)},
+       {"capacity near 2^62", Instance({3, 5, 7}, {big / 2, big / 3, big / 4}, big - 3)},
+       {"equal ratios", Instance({2, 4, 6, 8}, {1, 2, 3, 4}, 5)},
+   };
+   for (const auto& c : cases) expectSolved(c.instance, bruteOptimum(c.instance), c.what);
+}
+
+TEST(Minknap, RandomInstancesOfMixedSignsMatchBruteForce) {
+   std::mt19937_64 gen(17);
+   const struct {
+      std::int64_t lo, hi, scale;
+   } ranges[] = {{-20, 100, 1}, {0, 5, 1}, {-3, 3, 1}, {1, 1000, std::int64_t{1} << 48}};
+   for (const auto& range : ranges) {
+      for (int round = 0; round < 60; ++round) {
+         const std::size_t n = static_cast<std::size_t>(round % 16);
+         const Instance in = randomInstance(gen, n, range.lo, range.hi, range.scale);
+         expectSolved(in, bruteOptimum(in),
+                      "range " + std::to_string(range.lo) + ".." + std::to_string(range.hi) +
+                          " x " + std::to_string(range.scale) + ", round " + std::to_string(round));
+      }
+   }
+}
+
+// The Bellman table as the oracle on every family, with cores of hundreds of items: the
+// choices of items that entered more than 64 steps before the best state are found again.
+TEST(Minknap, EveryFamilyMatchesTheBellmanTable) {
+   std::size_t largestCore = 0;
+   for (knapsack::Family family : knapsack::allFamilies()) {
+      for (std::int64_t range : {100, 1000}) {
+         // Weights near 10^5 make the table of 400 items too large: fewer of them.
+         const std::size_t n = family == knapsack::Family::UncorrelatedSimilarWeights ? 60 : 400;
+         const Instance in = knapsack::generate(family, n, range, 3);
+         const knapsack::ExactResult table = knapsack::solveExactly(in);
+         ASSERT_EQ(table.status, knapsack::ExactResult::Status::Solved);
+         expectSolved(in, table.profit,
+                      knapsack::familyName(family) + ", R = " + std::to_string(range));
+         Minknap exact(in);
+         exact.run();
+         largestCore = std::max(largestCore, exact.coreSize());
+      }
+   }
+   EXPECT_GT(largestCore, 128u);
+}
+
+// Paused by its stop rule, the solver holds a selection that fits and a valid bound; run
+// again, it goes on to the optimum. The rule is asked at most every 8192 states merged, and
+// nothing is merged after it says stop.
+TEST(Minknap, StopsWithinItsIntervalAndResumes) {
+   const Instance in = knapsack::generate(knapsack::Family::StronglyCorrelated, 1000, 1000, 1);
+   const knapsack::ExactResult table = knapsack::solveExactly(in);
+   ASSERT_EQ(table.status, knapsack::ExactResult::Status::Solved);
+   Minknap exact(in);
+   std::vector<std::uint64_t> asked;
+   knapsack::ExactControl control;
+   control.stop = [&] {
+      asked.push_back(exact.work());
+      return asked.size() % 40 == 0;
+   };
+   int pauses = 0;
+   while (exact.run(control) == ExactStatus::Paused) {
+      ++pauses;
+      EXPECT_EQ(exact.work(), asked.back());
+      EXPECT_GE(exact.upperBound(), table.profit);
+      EXPECT_LE(exact.lowerBound(), table.profit);
+      const std::vector<bool> selection = exact.ownSelection();
+      const knapsack::Totals totals = knapsack::totalsOf(in, selection);
+      EXPECT_LE(totals.weight, in.capacity());
+      EXPECT_EQ(totals.profit, *exact.ownProfit());
+   }
+   EXPECT_GT(pauses, 3);
+   EXPECT_EQ(exact.status(), ExactStatus::Proved);
+   EXPECT_EQ(exact.lowerBound(), table.profit);
+   for (std::size_t k = 1; k < asked.size(); ++k) EXPECT_LE(asked[k] - asked[k - 1], 8192u);
+}
+
+// Told the optimum, the solver only proves that nothing beats it; a work limit pauses it.
+TEST(Minknap, ALowerBoundToldPrunesAndAWorkLimitPauses) {
+   const Instance in = knapsack::generate(knapsack::Family::Circle, 1000, 1000, 2);
+   Minknap alone(in);
+   ASSERT_EQ(alone.run(), ExactStatus::Proved);
+   const std::int64_t optimum = alone.lowerBound();
+
+   const std::atomic<std::int64_t> told(optimum);
+   knapsack::ExactControl control;
+   control.lowerBound = &told;
+   Minknap helped(in);
+   ASSERT_EQ(helped.run(control), ExactStatus::Proved);
+   EXPECT_EQ(helped.upperBound(), optimum);
+   EXPECT_LT(helped.work(), alone.work());
+
+   knapsack::ExactControl limited;
+   limited.workLimit = 1000;
+   Minknap paused(in);
+   EXPECT_EQ(paused.run(limited), ExactStatus::Paused);
+   EXPECT_LT(paused.work(), alone.work());
+   EXPECT_GE(paused.upperBound(), optimum);
+}
+
+TEST(Minknap, TheMemoryLimitEndsTheSearchWithValidBounds) {
+   const Instance in = knapsack::generate(knapsack::Family::StronglyCorrelated, 1000, 1000, 1);
+   const knapsack::ExactResult table = knapsack::solveExactly(in);
+   Minknap small(in, 64);
+   EXPECT_EQ(small.run(), ExactStatus::MemoryLimit);
+   EXPECT_EQ(small.run(), ExactStatus::MemoryLimit);  // it cannot go on
+   EXPECT_GE(small.upperBound(), table.profit);
+   EXPECT_LE(small.lowerBound(), table.profit);
+   EXPECT_LE(knapsack::totalsOf(in, small.ownSelection()).weight, in.capacity());
+}
+
+}  // namespace
