@@ -103,9 +103,12 @@ TEST(KnapsackValue, TheProgramsEvaluationAndTheSolversValueAgree) {
 TEST(KnapsackInstance, RefusesSumsThatSixtyFourBitsCannotHold) {
    const std::int64_t big = INT64_MAX / 2 + 1;
    EXPECT_THROW(Instance({big, big}, {1, 1}, 1), knapsack::InvalidInstance);
-   EXPECT_THROW(Instance({1, 1}, {big, 1}, big), knapsack::InvalidInstance);
+   EXPECT_THROW(Instance({1, 1}, {big, big}, 1), knapsack::InvalidInstance);
+   EXPECT_THROW(Instance({1, 1}, {big, 1}, -big), knapsack::InvalidInstance);  // the excess
    EXPECT_THROW(Instance({1}, {1, 2}, 1), knapsack::InvalidInstance);
    EXPECT_NO_THROW(Instance({big - 1, big - 1}, {1, 1}, 1));
+   // A capacity of 0 or more leaves every excess exact whatever its size.
+   EXPECT_NO_THROW(Instance({1, 1}, {big, 1}, big));
 }
 
 TEST(KnapsackMove, CostsEqualAFullEvaluation) {
@@ -217,10 +220,12 @@ TEST(KnapsackWindow, PacksTheWindowOptimallyForTheRoomTheRestLeaves) {
 
 TEST(KnapsackStandardForm, MapsSelectionsBackWithTheBaseProfit) {
    // Kept, always in (weight <= 0, profit >= 0), never in, complemented.
-   const Instance in({5, 3, -4, -6, 0}, {4, -2, 3, -5, 0}, 6);
+   const Instance in({5, 3, -4, -6, 0}, {4, -2, 3, -5, 0}, 2);
    const knapsack::StandardForm form(in);
    EXPECT_EQ(form.reduced().size(), 2u);
-   EXPECT_EQ(form.reduced().capacity(), 6 + 2 + 5);
+   EXPECT_EQ(form.reduced().capacity(), 2 + 2 + 5);
+   // Room beyond the reduced items' weight (4 + 5) is dropped.
+   EXPECT_EQ(knapsack::StandardForm(Instance({5, -6}, {4, -5}, 6)).reduced().capacity(), 9);
    EXPECT_EQ(form.baseProfit(), 3 - 6);
    const std::vector<bool> reduced = {true, false};  // item 0 in, the complemented one not
    EXPECT_EQ(form.expand(reduced), (std::vector<bool>{true, true, false, true, false}));
