@@ -6,7 +6,9 @@
 #include <algorithm>
 #include <cassert>
 #include <limits>
+#include <numeric>
 
+#include "Knapsack/CardinalityBound.hpp"
 #include "Knapsack/Core.hpp"
 #include "Knapsack/StandardForm.hpp"
 
@@ -57,9 +59,16 @@ void Minknap::prepare() {
       return;
    }
    const std::size_t n = standard_->size();
+   std::int64_t divisor = 0;
    for (std::size_t i = 0; i < n; ++i) {
-      if (standard_->weight(i) <= capacity_) positions_.push_back(static_cast<std::uint32_t>(i));
+      if (standard_->weight(i) <= capacity_) {
+         positions_.push_back(static_cast<std::uint32_t>(i));
+         divisor = std::gcd(divisor, standard_->weight(i));
+      }
    }
+   // Every selection weighs a multiple of the weights' common divisor: the rest of the room
+   // is never used, and leaving it out tightens every bound.
+   if (divisor > 1) capacity_ -= capacity_ % divisor;
    best_.selection.assign(n, false);
    findBreak();
    for (std::size_t k = 0; k < break_; ++k) best_.selection[positions_[k]] = true;
@@ -270,6 +279,25 @@ void Minknap::refreshUpperBound() {
    upper_ = std::max(lower_, std::min(upper_, top));
 }
 
+// Over the items not fixed by the reduction test: those fixed in count as packed.
+void Minknap::tightenByCardinality() {
+   const Instance& in = *standard_;
+   std::int64_t fixedProfit = 0, fixedWeight = 0;
+   for (std::size_t k = 0; k < leftFixed_; ++k) {
+      fixedProfit += in.profit(positions_[k]);
+      fixedWeight += in.weight(positions_[k]);
+   }
+   std::vector<std::int64_t> profits, weights;
+   for (std::size_t k = leftFixed_; k < rightFixed_; ++k) {
+      profits.push_back(in.profit(positions_[k]));
+      weights.push_back(in.weight(positions_[k]));
+   }
+   const std::int64_t bound =
+       fixedProfit +
+       cardinalityBound(profits, weights, capacity_ - fixedWeight, lower_ - fixedProfit);
+   upper_ = std::max(lower_, std::min(upper_, bound));
+}
+
 ExactStatus Minknap::run(const ExactControl& control) {
    if (!prepared_) prepare();
    if (status_ != ExactStatus::Paused) return status_;
@@ -278,7 +306,11 @@ ExactStatus Minknap::run(const ExactControl& control) {
    const auto told = [&] { hear(control); };
    while (true) {
       told();
-      if (states_.empty()) break;
+      if (work_ >= nextCardinalityWork_) {
+         tightenByCardinality();
+         nextCardinalityWork_ = work_ * 8;
+      }
+      if (states_.empty() || lower_ >= upper_) break;
       const bool hasLeft = nextLeft();
       const bool hasRight = nextRight();
       if (!hasLeft && !hasRight) break;

@@ -2,7 +2,9 @@
 // (weight, profit) are kept sorted and undominated; the core grows from the break item one
 // item at a time on alternate sides, each state is fathomed by an upper bound over the items
 // not yet added, and items are reduced by a bound before they enter. A run can be paused and
-// resumed, and takes lower bounds found elsewhere (the annealing's) to prune with.
+// resumed, and takes lower bounds found elsewhere (the annealing's) to prune with. When the
+// states grow, the bound from a cardinality constraint (CardinalityBound.hpp) tightens the
+// upper bound, and proves the answer once the lower bound meets it.
 #pragma once
 
 #include <atomic>
@@ -98,6 +100,7 @@ private:
    std::int64_t stateBound(const State& s, bool hasLeft, std::uint32_t leftItem, bool hasRight,
                            std::uint32_t rightItem) const;
    void refreshUpperBound();
+   void tightenByCardinality();
    ExactStatus merge(std::uint32_t item, bool removing, const ExactControl& control);
 
    const Instance& original_;
@@ -131,6 +134,7 @@ private:
    std::int64_t lower_ = -1;  // standard form; at least best_.profit
    std::int64_t upper_ = 0;   // standard form
    std::uint64_t work_ = 0;
+   std::uint64_t nextCardinalityWork_ = std::uint64_t{1} << 20;  // then 8 times as much
 };
 
 }  // namespace knapsack

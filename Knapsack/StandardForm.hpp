@@ -21,9 +21,9 @@ enum class ItemRole : std::uint8_t {
 
 // The reduced instance keeps the positive items, plus the complemented ones as items of
 // profit -p and weight -w; its capacity is the original's plus the weight freed by the items
-// packed from the start, at most the reduced items' total weight. Every selection of the reduced instance maps to one of the original
-// with `baseProfit` more profit. An instance that is already standard is used as it is,
-// without a copy (it must outlive this object).
+// packed from the start, at most the reduced items' total weight. Every selection of the reduced
+// instance maps to one of the original with `baseProfit` more profit. An instance that is already
+// standard is used as it is, without a copy (it must outlive this object).
 class StandardForm {
 public:
    explicit StandardForm(const Instance& original);

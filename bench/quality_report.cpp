@@ -1,7 +1,7 @@
-// Quality report: the knapsack solver (kp-solve's default method) on every instance of a folder
-// (with its optima.tsv) and on generated instances of every family, several seeds each, beside
-// the greedy value, the Dantzig bound and the exact optimum where it is known or the dynamic
-// programme can compute it. Prints one Markdown table; exits 1 when a run ends below greedy or
+// Quality report: the knapsack solver (kp-solve's default method, or its annealing alone) on
+// every instance of a folder (with its optima.tsv) and on generated instances of every family,
+// several seeds each, beside the greedy value, the Dantzig bound and the exact optimum where
+// it is known or the dynamic programme can compute it. Prints one Markdown table; exits 1 when a run ends below greedy or
 // a computed optimum disagrees with a published one.
 #include <algorithm>
 #include <atomic>
@@ -38,6 +38,7 @@ struct Settings {
    double seconds = 1.0;
    std::vector<std::size_t> sizes = {1000, 10000, 100000, 1000000};
    unsigned jobs = 1;
+   knapsack::Method method = knapsack::Method::Prove;
 };
 
 struct Row {
@@ -101,12 +102,18 @@ std::optional<int> parse(int argc, char** argv, Settings& s) {
    app.add_option("--sizes", s.sizes, "item counts of the generated instances (0: none)")
        ->delimiter(',')
        ->capture_default_str();
+   std::string method = "solver";
+   app.add_option("-m,--method", method,
+                  "the solver (exact solver and annealing), or the annealing")
+       ->check(CLI::IsMember({"solver", "anneal"}))
+       ->capture_default_str();
    try {
       app.parse(argc, argv);
    } catch (const CLI::ParseError& e) {
       return app.exit(e);
    }
    s.folder = folder;
+   s.method = method == "anneal" ? knapsack::Method::Anneal : knapsack::Method::Prove;
    s.sizes.erase(std::remove(s.sizes.begin(), s.sizes.end(), 0), s.sizes.end());
    return std::nullopt;
 }
@@ -167,6 +174,8 @@ int main(int argc, char** argv) {
          Row& row = rows[t / static_cast<std::size_t>(s.seeds)];
          const std::size_t seed = t % static_cast<std::size_t>(s.seeds);
          knapsack::SolverOptions options;
+         options.method = s.method;
+         options.exactThread = false;  // one thread per run
          options.timeLimit = s.seconds;
          options.seed = static_cast<std::uint32_t>(seed + 1);
          options.knownOptimum = row.optimum;

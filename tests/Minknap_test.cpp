@@ -1,6 +1,6 @@
 // The exact solver against brute force and the Bellman table: every family, mixed signs and
 // zeros through the standard form, capacities near 2^62, the edge cases; its stop rule, pause
-// and resume, a lower bound told from outside, and its memory limit.
+// and resume, a lower bound told from outside, and its memory limit; the cardinality bound.
 #include <algorithm>
 #include <atomic>
 #include <climits>
@@ -11,6 +11,8 @@
 
 #include <gtest/gtest.h>
 
+#include "Knapsack/CardinalityBound.hpp"
+#include "Knapsack/DantzigBound.hpp"
 #include "Knapsack/DynamicProgramming.hpp"
 #include "Knapsack/Generator.hpp"
 #include "Knapsack/Minknap.hpp"
@@ -52,6 +54,12 @@ void expectSolved(const Instance& in, std::int64_t optimum, const std::string& w
    const knapsack::Totals totals = knapsack::totalsOf(in, selection);
    EXPECT_EQ(totals.profit, optimum);
    EXPECT_LE(totals.weight, in.capacity());
+}
+
+std::int64_t solvedOptimum(const Instance& in) {
+   Minknap exact(in);
+   EXPECT_EQ(exact.run(), ExactStatus::Proved);
+   return exact.lowerBound();
 }
 
 Instance randomInstance(std::mt19937_64& gen, std::size_t n, std::int64_t lo, std::int64_t hi,
@@ -191,6 +199,32 @@ TEST(Minknap, TheMemoryLimitEndsTheSearchWithValidBounds) {
    EXPECT_GE(small.upperBound(), table.profit);
    EXPECT_LE(small.lowerBound(), table.profit);
    EXPECT_LE(knapsack::totalsOf(in, small.ownSelection()).weight, in.capacity());
+}
+
+// Never below the optimum, never above Dantzig's floor, and on strongly correlated items
+// (profit = weight + R/10, where the count of items decides) far below it.
+TEST(CardinalityBound, BoundsTheOptimumAndBeatsDantzigWhereTheCountDecides) {
+   for (knapsack::Family family : knapsack::allFamilies()) {
+      const Instance in = knapsack::generate(family, 300, 1000, 4);
+      const std::int64_t optimum = solvedOptimum(in);  // checked against the table above
+      const std::int64_t dantzig = knapsack::dantzigBound(in)->floor;
+      for (std::int64_t known : {std::int64_t{-1}, optimum - 1000, optimum - 1}) {
+         const std::int64_t bound =
+             knapsack::cardinalityBound(in.profits(), in.weights(), in.capacity(), known);
+         EXPECT_GE(bound, optimum) << knapsack::familyName(family) << " " << known;
+         EXPECT_LE(bound, dantzig) << knapsack::familyName(family);
+      }
+   }
+   const Instance strong =
+       knapsack::generate(knapsack::Family::StronglyCorrelated, 2000, 100000, 1);
+   const std::int64_t optimum = solvedOptimum(strong);
+   const std::int64_t dantzig = knapsack::dantzigBound(strong)->floor;
+   const std::int64_t bound =
+       knapsack::cardinalityBound(strong.profits(), strong.weights(), strong.capacity(), -1);
+   EXPECT_GE(bound, optimum);
+   EXPECT_LT(bound - optimum, (dantzig - optimum) / 4);  // 209 against 1290
+   // Nothing can be better than every item together.
+   EXPECT_EQ(knapsack::cardinalityBound({3, 4}, {1, 1}, 1, 7), 7);
 }
 
 }  // namespace
