@@ -53,12 +53,24 @@ std::size_t countWithin(std::vector<std::int64_t> values, std::int64_t limit, Be
    return taken;
 }
 
-// The floor of max sum p x subject to sum (w + lambda) x <= room, 0 <= x <= 1, with every
-// w + lambda positive and below 2^63: items by decreasing ratio, the first that no longer fits
-// taken in part, found by weighted selection.
-std::int64_t relaxation(const std::vector<std::int64_t>& p, const std::vector<std::int64_t>& w,
-                        std::int64_t lambda, Wide room, std::vector<std::uint32_t>& order) {
-   if (room < 0) return std::numeric_limits<std::int64_t>::min();
+// The optimum of a relaxation: its floor, exact, and its value, close enough to compare two
+// multipliers whose floors are equal.
+struct Relaxed {
+   std::int64_t floor;
+   long double value;
+};
+
+// max sum p x subject to sum (w + lambda) x <= room, 0 <= x <= 1, with every w + lambda
+// positive and below 2^63: items by decreasing ratio, the first that no longer fits taken in
+// part, found by weighted selection.
+Relaxed relaxation(const std::vector<std::int64_t>& p, const std::vector<std::int64_t>& w,
+                   std::int64_t lambda, Wide room, std::vector<std::uint32_t>& order) {
+   constexpr std::int64_t bottom = std::numeric_limits<std::int64_t>::min();
+   if (room < 0) return {bottom, static_cast<long double>(bottom)};
+   const auto whole = [](Wide profit) {
+      const std::int64_t floor = static_cast<std::int64_t>(std::min<Wide>(profit, top));
+      return Relaxed{floor, static_cast<long double>(floor)};
+   };
    const auto weight = [&](std::uint32_t i) { return static_cast<Wide>(w[i]) + lambda; };
    const auto compare = [&](std::uint32_t a, std::uint32_t b) {
       const Wide l = p[a] * weight(b), r = p[b] * weight(a);
@@ -96,27 +108,34 @@ std::int64_t relaxation(const std::vector<std::int64_t>& p, const std::vector<st
       for (std::size_t k = high; k < low; ++k) {
          const std::uint32_t item = order[k];
          if (weight(item) > room) {
-            profit += room * p[item] / weight(item);
-            return static_cast<std::int64_t>(std::min<Wide>(profit, top));
+            const Wide part = room * p[item];
+            Relaxed r = whole(profit + part / weight(item));
+            r.value = static_cast<long double>(profit) +
+                      static_cast<long double>(part) / static_cast<long double>(weight(item));
+            return r;
          }
          room -= weight(item);
          profit += p[item];
       }
       lo = low;
    }
-   return static_cast<std::int64_t>(std::min<Wide>(profit, top));
+   return whole(profit);
 }
 
 // The least of f over the integers of [lo, hi], f convex but for the floors: a binary search on
-// the sign of its steps; every value seen is a bound, so the least seen is returned.
+// the sign of its steps; every value seen is a bound, so the least seen is returned. When f
+// does not fall from lo, the search ends there (the count does not matter, as in subset sums).
 template <class F>
 std::int64_t leastOver(std::int64_t lo, std::int64_t hi, F f) {
-   std::int64_t best = std::min(f(lo), f(hi));
+   const Relaxed first = f(lo), second = f(lo + 1);
+   if (second.value >= first.value) return first.floor;
+   std::int64_t best = std::min({first.floor, second.floor, f(hi).floor});
+   lo += 1;
    while (lo < hi) {
       const std::int64_t mid = lo + (hi - lo) / 2;
-      const std::int64_t here = f(mid), next = f(mid + 1);
-      best = std::min({best, here, next});
-      if (here <= next) {
+      const Relaxed here = f(mid), next = f(mid + 1);
+      best = std::min({best, here.floor, next.floor});
+      if (here.value <= next.value) {
          hi = mid;
       } else {
          lo = mid + 1;
@@ -133,15 +152,17 @@ std::int64_t cardinalityBound(const std::vector<std::int64_t>& profits,
    const std::size_t n = profits.size();
    std::vector<std::uint32_t> order;
    if (n == 0) return 0;
-   const std::int64_t dantzig = relaxation(profits, weights, 0, capacity, order);
+   const std::int64_t dantzig = relaxation(profits, weights, 0, capacity, order).floor;
    std::int64_t best = dantzig;
    const std::int64_t heaviest = *std::max_element(weights.begin(), weights.end());
    const std::int64_t lightest = *std::min_element(weights.begin(), weights.end());
 
    // At most kMax items fit: sum (w + lambda) x <= c + lambda kMax for lambda >= 0.
    const std::size_t kMax = countWithin(weights, capacity, std::less<std::int64_t>());
+   // Past a few times the heaviest weight the surrogate constraint is the bare count.
+   const std::int64_t far = heaviest > top / 64 ? top - heaviest : 64 * heaviest;
    if (kMax < n) {
-      best = std::min(best, leastOver(0, top - heaviest, [&](std::int64_t lambda) {
+      best = std::min(best, leastOver(0, far, [&](std::int64_t lambda) {
                          return relaxation(profits, weights, lambda,
                                            capacity + static_cast<Wide>(lambda) * kMax, order);
                       }));
@@ -151,7 +172,7 @@ std::int64_t cardinalityBound(const std::vector<std::int64_t>& profits,
    const std::size_t kMin =
        known < 0 ? 0 : countWithin(profits, known, std::greater<std::int64_t>()) + 1;
    if (kMin > n) return known;  // even every item together is not above it
-   if (kMin > 1 && lightest > 1) {
+   if (kMin > 1 && lightest > 2) {
       best = std::min(best, leastOver(0, lightest - 1, [&](std::int64_t minus) {
                          return relaxation(profits, weights, -minus,
                                            capacity - static_cast<Wide>(minus) * kMin, order);

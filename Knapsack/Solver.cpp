@@ -280,9 +280,10 @@ void takeExact(const Instance& instance, const Minknap& exact, SolverResult& res
    }
 }
 
-// States the exact solver merges in its first turn, about a millisecond: enough to settle the
-// easy instances, too little to delay the annealing on the others.
-constexpr std::uint64_t firstTurnWork = std::uint64_t{1} << 18;
+// States the exact solver merges in its first turn, in the run's own thread, about 15 ms: most
+// instances are proved in it (a thread and the annealing's set-up would cost more), and it
+// delays the annealing little on the others.
+constexpr std::uint64_t firstTurnWork = std::uint64_t{1} << 20;
 
 // The exact solver and the annealing together. With a time budget and a thread to spare, the
 // exact solver runs beside the annealing from the start, pruning with the annealing's best and
@@ -321,7 +322,7 @@ SolverResult prove(const Instance& instance, const SolverOptions& options) {
       result = anneal(instance, annealing, &incumbent);
    };
    if (options.iterations == 0 && options.exactThread) {
-      // A first turn here: most instances are proved in it, before a thread would have started.
+      // A first turn here: most instances are proved in it.
       runExact([&] { return userStop() || timeUp(0.01); }, firstTurnWork);
       if (!settled) {
          std::thread worker([&] {
