@@ -307,8 +307,13 @@ ExactStatus Minknap::run(const ExactControl& control) {
    while (true) {
       told();
       if (work_ >= nextCardinalityWork_) {
-         tightenByCardinality();
-         nextCardinalityWork_ = work_ * 8;
+         nextCardinalityWork_ = work_ * 2;
+         const std::size_t free = rightFixed_ - leftFixed_;
+         if (free != cardinalityFree_ || lower_ != cardinalityLower_) {
+            cardinalityFree_ = free;
+            cardinalityLower_ = lower_;
+            tightenByCardinality();
+         }
       }
       if (states_.empty() || lower_ >= upper_) break;
       const bool hasLeft = nextLeft();

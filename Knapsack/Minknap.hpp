@@ -134,7 +134,11 @@ private:
    std::int64_t lower_ = -1;  // standard form; at least best_.profit
    std::int64_t upper_ = 0;   // standard form
    std::uint64_t work_ = 0;
-   std::uint64_t nextCardinalityWork_ = std::uint64_t{1} << 20;  // then 8 times as much
+   // The cardinality bound is computed after 2^20 states, then each time the work doubles if
+   // the items left free or the lower bound changed since.
+   std::uint64_t nextCardinalityWork_ = std::uint64_t{1} << 20;
+   std::size_t cardinalityFree_ = 0;
+   std::int64_t cardinalityLower_ = -1;
 };
 
 }  // namespace knapsack

@@ -88,7 +88,7 @@ SolverResult anneal(const Instance& instance, const SolverOptions& options,
    const kestrel::Timer clock(false);
    const StandardForm form(instance);
    const Instance& standard = form.reduced();
-   const Core core = makeCore(standard, options.coreRadius);
+   const Core core = makeCore(standard, options.coreRadius, options.windowRadius);
    const bool anyFits = standard.capacity() >= 0;
    kestrel::RandGen rg(options.seed);
    KnapsackEvaluator evaluator(standard);
@@ -166,8 +166,11 @@ SolverResult anneal(const Instance& instance, const SolverOptions& options,
    const auto solveWindow = [&](ESolution& se) {
       if (options.windowRadius == 0 || !anyFits) return;
       std::vector<bool> bits = se.first.packed;
-      if (!improveWindow(standard, core, bits, options.windowRadius, windowBits,
-                         options.stopRequested)) {
+      const auto stopWindow = [&] {
+         return (options.stopRequested && options.stopRequested()) ||
+                (options.timeLimit > 0 && clock.inSecs() >= options.timeLimit);
+      };
+      if (!improveWindow(standard, core, bits, options.windowRadius, windowBits, stopWindow)) {
          return;
       }
       se.first = makeSolution(standard, std::move(bits));
@@ -284,6 +287,7 @@ void takeExact(const Instance& instance, const Minknap& exact, SolverResult& res
 // instances are proved in it (a thread and the annealing's set-up would cost more), and it
 // delays the annealing little on the others.
 constexpr std::uint64_t firstTurnWork = std::uint64_t{1} << 20;
+constexpr std::size_t firstTurnItems = std::size_t{1} << 20;
 
 // The exact solver and the annealing together. With a time budget and a thread to spare, the
 // exact solver runs beside the annealing from the start, pruning with the annealing's best and
@@ -322,8 +326,11 @@ SolverResult prove(const Instance& instance, const SolverOptions& options) {
       result = anneal(instance, annealing, &incumbent);
    };
    if (options.iterations == 0 && options.exactThread) {
-      // A first turn here: most instances are proved in it.
-      runExact([&] { return userStop() || timeUp(0.01); }, firstTurnWork);
+      // A first turn here: most instances are proved in it. On large ones the exact solver's
+      // O(n) preparation had better go beside the annealing's set-up.
+      if (instance.size() <= firstTurnItems) {
+         runExact([&] { return userStop() || timeUp(0.01); }, firstTurnWork);
+      }
       if (!settled) {
          std::thread worker([&] {
             runExact([&] { return annealingDone.load() || userStop() || timeUp(1.0); }, 0);

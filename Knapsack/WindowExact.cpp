@@ -14,8 +14,9 @@ bool improveWindow(const Instance& standard, const Core& core, std::vector<bool>
    const std::size_t pivot = std::min(core.breakRank, n - 1);
    const Totals totals = totalsOf(standard, selection);
    for (std::size_t r = radius; r >= 8; r /= 2) {
-      const std::size_t begin = pivot > r ? pivot - r : 0;
-      const std::size_t end = std::min(n, pivot + r + 1);
+      // Within the sorted band, where ranks are known.
+      const std::size_t begin = std::max(core.sortedBegin, pivot > r ? pivot - r : 0);
+      const std::size_t end = std::min(core.sortedEnd, pivot + r + 1);
       std::vector<std::int64_t> profits, weights;
       std::int64_t windowProfit = 0, windowWeight = 0;
       for (std::size_t rank = begin; rank < end; ++rank) {

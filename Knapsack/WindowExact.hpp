@@ -13,11 +13,11 @@
 namespace knapsack {
 
 // On a standard instance: keeps every item outside the window [pivot - r, pivot + r] of ranks
-// of `core` as `selection` has it and packs the window's items optimally in the room left. The
-// radius r starts at `radius` and halves until the table of choices takes at most `maxBits`
-// bits (below a radius of 8 it gives up). Returns whether `selection` was changed: only when
-// the result fits and is more profitable than `selection` (or `selection` did not fit). `stop`
-// (may be empty) is asked after every row of the table; true leaves `selection` as it is.
+// of `core` (cut to its sorted band) as `selection` has it and packs the window's items optimally
+// in the room left. The radius r starts at `radius` and halves until the table of choices takes at
+// most `maxBits` bits (below a radius of 8 it gives up). Returns whether `selection` was changed:
+// only when the result fits and is more profitable than `selection` (or `selection` did not fit).
+// `stop` (may be empty) is asked after every row of the table; true leaves `selection` as it is.
 bool improveWindow(const Instance& standard, const Core& core, std::vector<bool>& selection,
                    std::size_t radius, std::uint64_t maxBits,
                    const std::function<bool()>& stop = {});

@@ -18,6 +18,7 @@
 #include "Knapsack/DynamicProgramming.hpp"
 #include "Knapsack/Evaluator.hpp"
 #include "Knapsack/Generator.hpp"
+#include "Knapsack/Greedy.hpp"
 #include "Knapsack/Move.hpp"
 #include "Knapsack/Solver.hpp"
 #include "Knapsack/StandardForm.hpp"
@@ -175,6 +176,67 @@ TEST(KnapsackCore, RanksByExactRatioWithTiesByIndex) {
          return knapsack::higherRatio(in, a, b);
       });
       EXPECT_EQ(knapsack::makeCore(in, 1).order, expected) << c.name;
+   }
+}
+
+// The core sorts only a band around the break item: the break, the band, the zones, the greedy
+// selection and the Dantzig bound are those of a full sort, also with items heavier than the
+// capacity near the break.
+TEST(KnapsackCore, ThePartialRankingAgreesWithAFullSort) {
+   std::mt19937 gen(5);
+   for (int round = 0; round < 12; ++round) {
+      const std::size_t n = 500 + 700 * static_cast<std::size_t>(round % 3);
+      std::uniform_int_distribution<std::int64_t> draw(1, round % 2 ? 30 : 1000);
+      std::vector<std::int64_t> p(n), w(n);
+      std::int64_t total = 0;
+      for (std::size_t i = 0; i < n; ++i) {
+         p[i] = draw(gen);
+         w[i] = draw(gen);
+         total += w[i];
+      }
+      std::int64_t capacity = total / (2 + round % 4);
+      // Heavy items with the highest ratios: the break item, and more, exceed the capacity.
+      if (round % 4 == 3) {
+         capacity = 2000;
+         for (std::size_t i = 0; i < 40; ++i) {
+            w[i] = capacity + 1 + static_cast<std::int64_t>(i);
+            p[i] = 1000 * w[i];
+         }
+      }
+      const Instance in(p, w, capacity);
+      std::vector<std::uint32_t> full(n);
+      for (std::uint32_t i = 0; i < n; ++i) full[i] = i;
+      std::stable_sort(full.begin(), full.end(), [&in](std::uint32_t a, std::uint32_t b) {
+         return knapsack::higherRatio(in, a, b);
+      });
+      const knapsack::Core core = knapsack::makeCore(in, 20, 60);
+      std::size_t breakRank = n;
+      std::int64_t load = 0;
+      for (std::size_t r = 0; r < n && breakRank == n; ++r) {
+         load += in.weight(full[r]);
+         if (load > capacity) breakRank = r;
+      }
+      SCOPED_TRACE("round " + std::to_string(round));
+      ASSERT_EQ(core.breakRank, breakRank);
+      for (std::size_t r = core.sortedBegin; r < core.sortedEnd; ++r) {
+         ASSERT_EQ(core.order[r], full[r]) << r;
+      }
+      EXPECT_GE(core.sortedEnd - core.sortedBegin, std::min<std::size_t>(n, 61));
+      std::vector<bool> greedy(n, false);
+      std::int64_t room = capacity;
+      for (std::uint32_t item : full) {
+         if (in.weight(item) <= room) {
+            greedy[item] = true;
+            room -= in.weight(item);
+         }
+      }
+      EXPECT_EQ(knapsack::greedyStandard(in, core), greedy);
+      knapsack::Core sorted = core;
+      sorted.order = full;
+      sorted.sortedBegin = 0;
+      sorted.sortedEnd = n;
+      EXPECT_EQ(knapsack::dantzigStandard(in, core).floor,
+                knapsack::dantzigStandard(in, sorted).floor);
    }
 }
 

@@ -54,7 +54,13 @@ struct Job {
    LoadedInstance loaded;
    Bounds bounds;
    std::vector<Run> runs;
+   double readSeconds = 0;    // reading its file (all the file's instances), outside the budget
+   double boundsSeconds = 0;  // its bounds, inside each run's budget
 };
+
+double secondsSince(std::chrono::steady_clock::time_point start) {
+   return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+}
 
 std::string stopText(const std::string& stop) {
    if (stop == "time") return "the time budget";
@@ -230,6 +236,13 @@ Json orNull(const std::optional<T>& value) {
    return value ? Json(*value) : Json(nullptr);
 }
 
+// What stands for run i's items in the document until printJson() writes them.
+std::string itemsMarker(std::size_t run) {
+   return "\x1f"
+          "items of run " +
+          std::to_string(run);
+}
+
 // The record of one instance: the CSV's fields, the instance's once and each run's in "runs".
 Json jsonOf(const Options& o, const Job& job, bool interrupted) {
    const Bounds& b = job.bounds;
@@ -287,16 +300,41 @@ Json jsonOf(const Options& o, const Job& job, bool interrupted) {
       run["bound"] = orNull(r.bound);
       run["exact_seconds"] = r.exactSeconds;
       run["gap_percent"] = orNull(gapPercent(b, r, exact));
-      run["items"] = itemsOf(r.selection);
+      run["items"] = itemsMarker(i);  // streamed in its place by printJson()
       runs.push_back(run);
    }
    record["runs"] = runs;
+   record["read_seconds"] = job.readSeconds;
+   record["bounds_seconds"] = job.boundsSeconds;
    record["interrupted"] = interrupted;
    return record;
 }
 
-void printJson(std::ostream& out, const Json& record, bool oneLine) {
-   out << record.dump(oneLine ? -1 : 2, ' ', false, Json::error_handler_t::replace) << "\n";
+// Writes `record`, with each run's items streamed on one line where its marker stands: built
+// into the document and printed one per line, 10^7 items doubled the peak memory.
+void printJson(std::ostream& out, const Json& record, const Job& job, bool oneLine) {
+   const std::string text =
+       record.dump(oneLine ? -1 : 2, ' ', false, Json::error_handler_t::replace);
+   std::size_t from = 0;
+   for (std::size_t i = 0; i < job.runs.size(); ++i) {
+      // After its key: a quote inside a string is always escaped, so no name can make this.
+      const std::string key = oneLine ? "\"items\":" : "\"items\": ";
+      const std::string marker = key + Json(itemsMarker(i)).dump();
+      const std::size_t at = text.find(marker, from);
+      out.write(text.data() + from, static_cast<std::streamsize>(at + key.size() - from));
+      const std::vector<bool>& selection = job.runs[i].result.selection;
+      out << '[';
+      const char* separator = "";
+      for (std::size_t item = 0; item < selection.size(); ++item) {
+         if (!selection[item]) continue;
+         out << separator << item;
+         separator = ", ";
+      }
+      out << ']';
+      from = at + marker.size();
+   }
+   out.write(text.data() + from, static_cast<std::streamsize>(text.size() - from));
+   out << "\n";
 }
 
 // The status line on standard error: elapsed time of the budget, temperature, current and best
@@ -350,14 +388,18 @@ int runSolverMethod(const Options& o) {
    std::vector<Job> jobs;
    for (const std::string& file : o.instances) {
       try {
+         const auto started = std::chrono::steady_clock::now();
          const Source source = openSource(file);
          const Format format = resolveFormatAndSay(source, o.format);
          std::vector<std::string> notes;
+         const std::size_t first = jobs.size();
          for (LoadedInstance& loaded : readInstances(source, format, notes)) {
             Job job;
             job.loaded = std::move(loaded);
             jobs.push_back(std::move(job));
          }
+         const double read = secondsSince(started);
+         for (std::size_t k = first; k < jobs.size(); ++k) jobs[k].readSeconds = read;
          for (const std::string& n : notes) {
             std::cerr << "note: " << KP_plume::printable(file) << ": " << KP_plume::printable(n)
                       << std::endl;
@@ -377,6 +419,7 @@ int runSolverMethod(const Options& o) {
    const std::uint32_t baseSeed = o.seeds ? o.seeds->rand : std::random_device("default")();
    const double timeLimit = o.timeLimitOr(knapsack::SolverOptions{}.timeLimit);
    for (Job& job : jobs) {
+      const auto started = std::chrono::steady_clock::now();
       Bounds& bounds = job.bounds;
       const knapsack::Instance& instance = job.loaded.instance;
       const knapsack::InstanceBounds both = knapsack::boundsOf(instance);
@@ -386,6 +429,7 @@ int runSolverMethod(const Options& o) {
       // The annealing alone proves only what the Dantzig floor shows: U2 is the better bound.
       if (o.method == Method::Anneal) bounds.upper = knapsack::martelloTothBound(instance);
       job.runs.resize(static_cast<std::size_t>(o.runs));
+      job.boundsSeconds = secondsSince(started);
    }
 
    knapsack::SolverOptions base;
@@ -408,6 +452,10 @@ int runSolverMethod(const Options& o) {
       const std::size_t r = t % runsPerJob;
       knapsack::SolverOptions options = base;
       options.seed = baseSeed + static_cast<std::uint32_t>(r);
+      // The budget covers everything after the reading: the bounds too.
+      if (options.timeLimit > 0) {
+         options.timeLimit = std::max(1e-3, options.timeLimit - job.boundsSeconds);
+      }
       if (o.trustZ) options.knownOptimum = job.bounds.fileOptimum;
       const std::optional<double> bound =
           job.bounds.dantzig ? std::optional<double>(job.bounds.dantzig->value) : std::nullopt;
@@ -469,11 +517,14 @@ int runSolverMethod(const Options& o) {
          double seconds = 0;
          for (const Run& r : job.runs) seconds += r.result.seconds / job.runs.size();
          std::cout.flush();
-         std::cerr << "time: " << fixed(seconds, 3) << " s per run" << std::endl;
+         std::cerr << "time: " << fixed(seconds + job.boundsSeconds, 3)
+                   << " s per run, bounds included; reading the file: " << fixed(job.readSeconds, 3)
+                   << " s" << std::endl;
       } else if (o.output == Output::Csv) {
          printCsv(std::cout, job);
       } else {
-         printJson(std::cout, jsonOf(o, job, interrupted), batch || o.output == Output::JsonLines);
+         printJson(std::cout, jsonOf(o, job, interrupted), job,
+                   batch || o.output == Output::JsonLines);
       }
    }
    std::cout.flush();
