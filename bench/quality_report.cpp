@@ -1,8 +1,8 @@
 // Quality report: the knapsack solver (kp-solve's default method, or its annealing alone) on
 // every instance of a folder (with its optima.tsv) and on generated instances of every family,
 // several seeds each, beside the greedy value, the Dantzig bound and the exact optimum where
-// it is known or the dynamic programme can compute it. Prints one Markdown table; exits 1 when a run ends below greedy or
-// a computed optimum disagrees with a published one.
+// it is known or the dynamic programme can compute it. Prints one Markdown table; exits 1 when a
+// run ends below greedy or a computed optimum disagrees with a published one.
 #include <algorithm>
 #include <atomic>
 #include <cstdint>

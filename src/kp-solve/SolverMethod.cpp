@@ -517,8 +517,8 @@ int runSolverMethod(const Options& o) {
          double seconds = 0;
          for (const Run& r : job.runs) seconds += r.result.seconds / job.runs.size();
          std::cout.flush();
-         std::cerr << "time: " << fixed(seconds + job.boundsSeconds, 3)
-                   << " s per run, bounds included; reading the file: " << fixed(job.readSeconds, 3)
+         std::cerr << "time: " << fixed(seconds + job.boundsSeconds, 4)
+                   << " s per run, bounds included; reading the file: " << fixed(job.readSeconds, 4)
                    << " s" << std::endl;
       } else if (o.output == Output::Csv) {
          printCsv(std::cout, job);
