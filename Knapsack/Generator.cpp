@@ -4,6 +4,8 @@
 #include <algorithm>
 #include <cmath>
 #include <random>
+#include <stdexcept>
+#include <string>
 
 namespace knapsack {
 
@@ -123,6 +125,15 @@ std::vector<Family> allFamilies() {
 }
 
 Instance generate(Family family, std::size_t n, std::int64_t range, std::uint32_t seed) {
+   if (n > maxGeneratedItems) {
+      throw std::invalid_argument("at most " + std::to_string(maxGeneratedItems) +
+                                  " items can be generated, not " + std::to_string(n));
+   }
+   if (range < 1 || range > maxGeneratedRange(n)) {
+      throw std::invalid_argument("the range must be from 1 to " +
+                                  std::to_string(maxGeneratedRange(n)) + " for " +
+                                  std::to_string(n) + " items, not " + std::to_string(range));
+   }
    Draw draw(seed);
    std::vector<std::int64_t> profits(n);
    std::vector<std::int64_t> weights(n);

@@ -34,8 +34,17 @@ std::string familyName(Family family);
 std::optional<Family> familyFromName(const std::string& name);
 std::vector<Family> allFamilies();
 
+// The largest item count generate() takes (10^8 items is 1.6 GB of coefficients), and the
+// largest range for n items: a coefficient is at most 1.3 R (13 R for spanner items), so n
+// times 16 R within 2^62 keeps every family's sums within 64 bits.
+constexpr std::size_t maxGeneratedItems = 100000000;
+constexpr std::int64_t maxGeneratedRange(std::size_t n) {
+   return (std::int64_t{1} << 58) / static_cast<std::int64_t>(n > 0 ? n : 1);
+}
+
 // n items of `family` with coefficients up to `range`, from `seed`: the same arguments give
 // the same instance on every platform. The capacity is half the total weight, in 64 bits.
+// Throws std::invalid_argument for n or a range past the limits above, or a range below 1.
 Instance generate(Family family, std::size_t n, std::int64_t range, std::uint32_t seed);
 
 // Writes the instance in the program's layout: n, the capacity, the profits, the weights.

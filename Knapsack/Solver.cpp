@@ -6,6 +6,8 @@
 #include <cassert>
 #include <limits>
 #include <memory>
+#include <optional>
+#include <system_error>
 #include <thread>
 
 #include "Kestrel/Heuristics/SA/SimulatedAnnealing.hpp"
@@ -160,7 +162,9 @@ SolverResult anneal(const Instance& instance, const SolverOptions& options,
    std::uint64_t windowBits = options.windowBits;
    if (options.iterations > 0) windowBits = std::min(windowBits, options.iterations * 6);
    if (options.timeLimit > 0) {
-      windowBits = std::min(windowBits, static_cast<std::uint64_t>(options.timeLimit * 6.5e7));
+      // In double first: a time limit of 10^12 s would overflow the conversion.
+      windowBits = static_cast<std::uint64_t>(
+          std::min(static_cast<double>(windowBits), options.timeLimit * 6.5e7));
    }
    const double windowShare = options.windowRadius > 0 && anyFits ? 0.05 : 0.0;
    const auto solveWindow = [&](ESolution& se) {
@@ -237,7 +241,10 @@ SolverResult anneal(const Instance& instance, const SolverOptions& options,
          stop = "interrupted";
          break;
       }
-      if (reason == kestrel::AnnealingStop::TimeBudget && options.iterations > 0) {
+      // A cycle's share of the time may end it before its share of the iterations; the run
+      // ends only when the whole time limit is spent.
+      if (reason == kestrel::AnnealingStop::TimeBudget && options.iterations > 0 &&
+          clock.inSecs() >= options.timeLimit * (1 - windowShare)) {
          stop = "time";  // the time ran out before the iterations
          break;
       }
@@ -325,24 +332,39 @@ SolverResult prove(const Instance& instance, const SolverOptions& options) {
       }
       result = anneal(instance, annealing, &incumbent);
    };
+   // A thread that cannot be created (no memory for its stack, a limit on threads) leaves the
+   // two to take turns.
+   std::optional<std::thread> worker;
+   const auto startWorker = [&] {
+      try {
+         worker.emplace([&] {
+            runExact([&] { return annealingDone.load() || userStop() || timeUp(1.0); }, 0);
+         });
+      } catch (const std::system_error&) {
+      }
+      return worker.has_value();
+   };
+   // Turns in this thread under a time budget: a tenth of it first, then the annealing.
+   const auto takeTurns = [&] {
+      runExact([&] { return userStop() || timeUp(0.1); }, 0);
+      annealRest(0.7);
+      if (!userStop()) runExact([&] { return userStop() || timeUp(1.0); }, 0);
+   };
    if (options.iterations == 0 && options.exactThread) {
       // A first turn here: most instances are proved in it. On large ones the exact solver's
       // O(n) preparation had better go beside the annealing's set-up.
       if (instance.size() <= firstTurnItems) {
          runExact([&] { return userStop() || timeUp(0.01); }, firstTurnWork);
       }
-      if (!settled) {
-         std::thread worker([&] {
-            runExact([&] { return annealingDone.load() || userStop() || timeUp(1.0); }, 0);
-         });
+      if (!settled && startWorker()) {
          annealRest(1.0);
          annealingDone = true;
-         worker.join();
+         worker->join();
+      } else if (!settled) {
+         takeTurns();
       }
    } else if (options.iterations == 0) {
-      runExact([&] { return userStop() || timeUp(0.1); }, 0);
-      annealRest(0.7);
-      if (!userStop()) runExact([&] { return userStop() || timeUp(1.0); }, 0);
+      takeTurns();
    } else {
       const auto work =
           static_cast<std::uint64_t>(options.exactWork * static_cast<double>(options.iterations));

@@ -15,6 +15,7 @@
 #include <random>
 #include <stdexcept>
 #include <string>
+#include <system_error>
 #include <thread>
 #include <utility>
 #include <vector>
@@ -122,20 +123,29 @@ void runWatchingSignals(std::size_t tasks, std::size_t jobs, std::atomic<bool>& 
    std::exception_ptr failure;
    {
       py::gil_scoped_release released;
-      for (std::size_t j = 0; j < jobs; ++j) {
-         workers.emplace_back([&] {
-            for (std::size_t t = next++; t < tasks; t = next++) {
-               try {
-                  work(t);
-               } catch (...) {
-                  std::lock_guard<std::mutex> hold(lock);
-                  if (!failure) failure = std::current_exception();
-               }
+      const auto drain = [&] {
+         for (std::size_t t = next++; t < tasks; t = next++) {
+            try {
+               work(t);
+            } catch (...) {
+               std::lock_guard<std::mutex> hold(lock);
+               if (!failure) failure = std::current_exception();
             }
-            std::lock_guard<std::mutex> hold(lock);
-            ++finished;
-            done.notify_one();
-         });
+         }
+         std::lock_guard<std::mutex> hold(lock);
+         ++finished;
+         done.notify_one();
+      };
+      // As many threads as can be created (each needs memory for its stack); when none can,
+      // the work runs here, where Ctrl-C is not looked for until it ends.
+      try {
+         for (std::size_t j = 0; j < jobs; ++j) workers.emplace_back(drain);
+      } catch (const std::system_error&) {
+      }
+      jobs = workers.size();
+      if (jobs == 0) {
+         jobs = 1;
+         drain();
       }
       while (true) {
          {
@@ -164,7 +174,7 @@ SolveResult solve(const py::handle& profits, const py::handle& weights, const py
       throw py::value_error("time_limit must not be negative");
    }
    if (runs < 1) throw py::value_error("runs must be at least 1");
-   if (jobs && *jobs < 1) throw py::value_error("jobs must be at least 1");
+   if (jobs && (*jobs < 1 || *jobs > 4096)) throw py::value_error("jobs must be from 1 to 4096");
    if (iterations && *iterations == 0) throw py::value_error("iterations must be at least 1");
    if (method != "default" && method != "anneal" && method != "greedy" && method != "exact") {
       throw py::value_error(
@@ -564,7 +574,6 @@ PYBIND11_MODULE(kestrel, m) {
        [](const std::string& family, std::size_t n, std::int64_t range, std::uint32_t seed) {
           const auto f = knapsack::familyFromName(family);
           if (!f) throw py::value_error("no family named \"" + family + "\"");
-          if (range < 1) throw py::value_error("range must be at least 1");
           return toPython(knapsack::generate(*f, n, range, seed), family, std::nullopt);
        },
        py::arg("family"), py::arg("n"), py::arg("range") = 1000, py::arg("seed") = 1,

@@ -53,7 +53,7 @@ int run(int argc, char** argv) {
        ->type_name("FAMILY");
    app.add_option("n", n, "the item count")
        ->required()
-       ->check(CLI::Range(0, 100000000))
+       ->check(CLI::Range(std::size_t{0}, knapsack::maxGeneratedItems))
        ->type_name("N");
    app.add_option("-r,--range", range, "coefficients from 1 to R")
        ->check(CLI::Range(1, 100000000))

@@ -415,6 +415,25 @@ TEST(KnapsackSolve, TheSharedIncumbentGivesAValidAnswerAndBound) {
    EXPECT_GT(r.iterations, 0u);
 }
 
+// With a time and an iteration budget the run ends at whichever comes first; each cycle's share
+// of the time used to end the whole run (0.83 s of 5). A time limit of 10^12 s once
+// overflowed a conversion.
+TEST(KnapsackSolve, BothBudgetsEndTheRunAtTheFirstSpent) {
+   const Instance in = knapsack::generate(knapsack::Family::StronglyCorrelated, 5000, 100000, 2);
+   knapsack::SolverOptions options;
+   options.method = knapsack::Method::Anneal;
+   options.timeLimit = 0.6;
+   options.iterations = std::uint64_t{1} << 50;
+   const knapsack::SolverResult timed = knapsack::solve(in, options);
+   EXPECT_EQ(timed.stop, "time");
+   EXPECT_GT(timed.seconds, 0.45);  // not a sixth of it
+   options.timeLimit = 1e12;
+   options.iterations = 20000;
+   const knapsack::SolverResult counted = knapsack::solve(in, options);
+   EXPECT_EQ(counted.iterations, 20000u);
+   EXPECT_EQ(counted.stop, "iterations");
+}
+
 // A larger budget once packed the window's optimum before calibrating, froze the search and
 // ended 0.013 % below the optimum that the smaller budget reached.
 TEST(KnapsackSolve, ALargerBudgetDoesNoWorse) {

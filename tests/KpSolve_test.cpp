@@ -1,6 +1,8 @@
 // End-to-end tests of kp-solve's solver methods: known optima proved by the default and by the
 // exact solver alone, replay across --jobs under an iteration budget, every output format, a
 // file's z taken as a claim, and the errors.
+#include <fstream>
+#include <iterator>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -108,6 +110,55 @@ TEST(KpSolveSolver, ProgramOptionsAreRefusedWithoutTheProgramMethod) {
       const RunResult run = solve(args);
       EXPECT_EQ(run.status, 2);
       EXPECT_NE(run.err.find("applies only to "), std::string::npos) << run.err;
+   }
+   // Seeds that wrapped past 2^32 - 1 onto others, and an empty one taken as random.
+   struct Bad {
+      std::vector<std::string> args;
+      const char* message;
+   };
+   for (const Bad& bad : {Bad{{"--seed", "4294967295", "-r", "3", "x.txt"}, "N + R - 1"},
+                          Bad{{"--seed", "", "x.txt"}, "--seed takes N"}}) {
+      const RunResult run = solve(bad.args);
+      EXPECT_EQ(run.status, 2);
+      EXPECT_NE(run.err.find(bad.message), std::string::npos) << run.err;
+   }
+}
+
+// Threads that cannot be created (a small address space: their stacks) once ended the process
+// in std::terminate; the runs now share the threads there are.
+TEST(KpSolveSolver, RunsGoOnWhenThreadsCannotBeCreated) {
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+   GTEST_SKIP() << "a sanitizer's shadow memory does not fit in the address space limit";
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer) || __has_feature(thread_sanitizer)
+   GTEST_SKIP() << "a sanitizer's shadow memory does not fit in the address space limit";
+#endif
+#endif
+   TempDir dir;
+   dir.write("six.txt", "6 20 10 6 8 3 7 4 9 11 5 2 8 3");
+   const std::string script = "ulimit -v 4000000; exec \"" + std::string(KP_SOLVE) +
+                              "\" -r 1000 -j 1000 -s 1 -t 0.01 -o csv six.txt";
+   const RunResult run = runProgram("/bin/bash", dir.path(), {"-c", script});
+   EXPECT_EQ(run.status, 0) << run.err;
+   EXPECT_EQ(lines(run.out).size(), 1001u);
+}
+
+// --trace X X once truncated the instance X, with either method, also under another name.
+TEST(KpSolveSolver, ATraceThatIsAnInstanceFileIsRefusedBeforeAnythingIsWritten) {
+   for (const char* method : {"solver", "program"}) {
+      TempDir dir;
+      const std::string text = "3 10 5 4 3 6 5 4";
+      dir.write("x.txt", text);
+      fs::create_hard_link(dir.path() / "x.txt", dir.path() / "same.txt");
+      for (const char* trace : {"x.txt", "same.txt"}) {
+         const RunResult run = runProgram(
+             KP_SOLVE, dir.path(),
+             {"--method", method, "--seed", "1", "--time-limit", "0.1", "--trace", trace, "x.txt"});
+         EXPECT_EQ(run.status, 2) << method << " " << trace;
+         EXPECT_NE(run.err.find("it would be overwritten"), std::string::npos) << run.err;
+         std::ifstream kept(dir.path() / "x.txt");
+         EXPECT_EQ(std::string(std::istreambuf_iterator<char>(kept), {}), text);
+      }
    }
 }
 

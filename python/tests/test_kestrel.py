@@ -54,6 +54,17 @@ def test_the_same_seed_gives_the_same_result(method):
         assert runs[0].proven_optimal and runs[0].stop == "optimum"
 
 
+def test_runs_go_on_when_threads_cannot_be_created():
+    # Under a small address space most thread stacks cannot be had: the runs share those there are.
+    script = ("import resource, kestrel\n"
+              "resource.setrlimit(resource.RLIMIT_AS, (4 * 10 ** 9, 4 * 10 ** 9))\n"
+              "r = kestrel.solve([10, 6, 8], [9, 11, 5], 20, runs=1000, jobs=1000, time_limit=0.01)\n"
+              "print(r.value, len(r.runs))\n")
+    out = subprocess.run([sys.executable, "-c", script], capture_output=True, text=True, timeout=120)
+    assert out.returncode == 0, out.stderr
+    assert out.stdout.split() == ["18", "1000"]
+
+
 def test_an_iteration_budget_alone_has_no_time_limit():
     instance = kestrel.generate("uncorrelated", 1000, seed=2)
     counts = {kestrel.solve_instance(instance, iterations=3 * 10 ** 6, seed=1, method="anneal").iterations
@@ -92,10 +103,14 @@ def test_the_exact_and_greedy_methods_and_the_formats():
     (lambda: kestrel.solve([1], [1], 3, time_limit=-1), "must not be negative"),
     (lambda: kestrel.solve([1], [1], 3, time_limit=0, iterations=0), "at least 1"),
     (lambda: kestrel.solve([1], [1], 3, time_limit=0), "needs an iteration budget"),
+    (lambda: kestrel.solve([1], [1], 3, jobs=5000), "from 1 to 4096"),
     (lambda: kestrel.solve([1.5], [1], 3), "is not an integer"),
     (lambda: kestrel.solve([1], [1], 3, method="magic"), "method must be"),
     (lambda: kestrel.read_instance("/nonexistent.txt"), "no such file"),
     (lambda: kestrel.generate("correlated", 10), "no family"),
+    (lambda: kestrel.generate("uncorrelated", 10 ** 9), "at most 100000000 items"),
+    (lambda: kestrel.generate("uncorrelated", 10, range=2 ** 62), "range must be from 1"),
+    (lambda: kestrel.generate("uncorrelated", 10, range=0), "range must be from 1"),
     (lambda: kestrel.anneal(object(), iterations=10), "lacks its initial_state"),
 ])
 def test_bad_input_raises_value_error(call, message):

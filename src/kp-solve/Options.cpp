@@ -2,6 +2,9 @@
 // the help text, defaults included, is generated from those definitions.
 #include "kp-solve/Options.hpp"
 
+#include <sys/stat.h>
+
+#include <algorithm>
 #include <cerrno>
 #include <cmath>
 #include <cstdlib>
@@ -239,7 +242,13 @@ Options parseOptions(int argc, const char* const* argv) {
                                    : Method::Solver;
    o.format = *formatFromName(format);
    o.output = outputs.at(output);
-   if (!seed.empty()) o.seeds = parseSeeds(seed);
+   if (app.count("--seed")) o.seeds = parseSeeds(seed);  // "" is refused, not taken as random
+   // Run r uses seed N + r - 1: past 2^32 - 1 it would wrap onto the seeds of other runs.
+   if (o.seeds && static_cast<std::uint64_t>(std::max(o.seeds->rand, o.seeds->annealing)) +
+                          static_cast<std::uint64_t>(o.runs) - 1 >
+                      4294967295ULL) {
+      throw UsageError("--seed N with --runs R needs N + R - 1 <= 4294967295");
+   }
    if (app.count("--time-limit")) o.timeLimit = timeLimit;
    if (app.count("--target")) o.target = target;
    if (progress && noProgress) throw UsageError("--progress and --no-progress exclude each other");
@@ -275,6 +284,19 @@ Options parseOptions(int argc, const char* const* argv) {
    }
    if (program && o.format == Format::Csv) {
       throw UsageError("--method program reads the plain or the pairs layout, not csv");
+   }
+   // The trace file is truncated when it opens: never one of the instances (by device and
+   // inode, so that another name for the same file is caught too).
+   struct stat trace {};
+   if (!o.trace.empty() && stat(o.trace.c_str(), &trace) == 0) {
+      for (const std::string& file : o.instances) {
+         struct stat input {};
+         if (file != "-" && stat(file.c_str(), &input) == 0 && input.st_dev == trace.st_dev &&
+             input.st_ino == trace.st_ino) {
+            throw UsageError("--trace " + o.trace + " is the instance file " + file +
+                             ": it would be overwritten");
+         }
+      }
    }
    return o;
 }

@@ -15,6 +15,7 @@
 #include <random>
 #include <sstream>
 #include <string>
+#include <system_error>
 #include <thread>
 #include <vector>
 
@@ -486,11 +487,16 @@ int runSolverMethod(const Options& o) {
       for (std::size_t t = 0; t < tasks; ++t) solveTask(t);
    } else {
       std::atomic<std::size_t> next{0};
+      const auto work = [&] {
+         for (std::size_t t = next++; t < tasks; t = next++) solveTask(t);
+      };
       std::vector<std::thread> workers;
-      for (std::size_t j = 0; j < threads; ++j) {
-         workers.emplace_back([&] {
-            for (std::size_t t = next++; t < tasks; t = next++) solveTask(t);
-         });
+      // As many threads as can be created (each needs memory for its stack): the tasks are
+      // shared among those there are, this one's included when none could be.
+      try {
+         for (std::size_t j = 0; j < threads; ++j) workers.emplace_back(work);
+      } catch (const std::system_error&) {
+         if (workers.empty()) work();
       }
       for (std::thread& worker : workers) worker.join();
    }
