@@ -398,15 +398,15 @@ TEST(KpSolveProgress, AStatusLineOnATerminalOnlyAndNeverInTheOutput) {
        "    err += chunk\n"
        "out = p.stdout.read(); p.wait()\n"
        "print(p.returncode, b'M it/s' in err, err.endswith(b'\\x1b[K') or b'\\r\\x1b[K' in err,\n"
-       "      b'it/s' in out)\n";
+       "      b'it/s' in out, b'/3000000 it' in err and b'/0.0 s' not in err)\n";
    const std::string file = std::string(KP_FIXTURES) + "/formats/three.csv";
    // An iteration budget, so that stages run however slow the build (sanitizers) is.
    EXPECT_EQ(python(script, {KP_SOLVE, "--seed", "1", "--iterations", "3000000", "--output", "csv",
                              "--method", "anneal", instances + "knapPI_3_10000_1000_1.txt"}),
-             "0 True True False\n");
+             "0 True True False True\n");  // under -i: iterations of the budget, not "/0.0 s"
    EXPECT_EQ(python(script, {KP_SOLVE, "--no-progress", "--seed", "1", "--iterations", "3000000",
                              "--method", "anneal", instances + "knapPI_3_10000_1000_1.txt"}),
-             "0 False False False\n");
+             "0 False False False False\n");
    const RunResult piped =
        solve({"--seed", "1", "--time-limit", "0.6", instances + "knapPI_2_10000_1000_1.txt"});
    EXPECT_EQ(piped.err.find("it/s"), std::string::npos) << piped.err;

@@ -348,16 +348,22 @@ public:
    StatusLine& operator=(const StatusLine&) = delete;
    ~StatusLine() { clear(); }
 
-   void report(const std::string& label, double budget, const knapsack::Progress& p,
-               std::optional<double> bound) {
+   // `budget`: seconds, or 0 when only `iterations` (then not 0) bound the run.
+   void report(const std::string& label, double budget, std::uint64_t iterations,
+               const knapsack::Progress& p, std::optional<double> bound) {
       if (!enabled) return;
       const auto now = std::chrono::steady_clock::now();
       std::lock_guard<std::mutex> hold(lock);
       if (shown && now - last < std::chrono::milliseconds(250)) return;
       std::ostringstream line;
-      line << label << "  " << fixed(p.seconds, 1) << "/" << fixed(budget, 1) << " s  T "
-           << std::setprecision(3) << p.temperature << "  current " << whole(p.current) << "  best "
-           << p.best;
+      line << label << "  ";
+      if (budget > 0) {
+         line << fixed(p.seconds, 1) << "/" << fixed(budget, 1) << " s";
+      } else {
+         line << fixed(p.seconds, 1) << " s, " << p.iterations << "/" << iterations << " it";
+      }
+      line << "  T " << std::setprecision(3) << p.temperature << "  current " << whole(p.current)
+           << "  best " << p.best;
       if (bound && *bound > 0) {
          line << "  gap <= " << fixed(std::max(0.0, 100.0 * (*bound - p.best) / *bound), 3) << " %";
       }
@@ -465,7 +471,7 @@ int runSolverMethod(const Options& o) {
                                                       std::to_string(r + 1)
                                                 : "run " + std::to_string(r + 1);
       options.onStage = [&, r, label, bound, t](const knapsack::Progress& p) {
-         statusLine.report(label, base.timeLimit, p, bound);
+         statusLine.report(label, options.timeLimit, base.iterations, p, bound);
          if (traceFile.is_open()) {
             std::lock_guard<std::mutex> hold(traceLock);
             traceFile << r + 1 << ',' << p.stage << ',' << p.seconds << ',' << p.temperature << ','
