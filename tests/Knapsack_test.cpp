@@ -434,6 +434,44 @@ TEST(KnapsackSolve, BothBudgetsEndTheRunAtTheFirstSpent) {
    EXPECT_EQ(counted.stop, "iterations");
 }
 
+// The stages' best value is the original instance's: the relay once compared a standard-form
+// weight with the original capacity (an item that frees 500 units kept every best at 0), and
+// started from 0 when every profit that fits is negative.
+TEST(KnapsackSolve, ProgressReportsTheBestOfTheOriginalInstance) {
+   const Instance generated = knapsack::generate(knapsack::Family::WeaklyCorrelated, 300, 1000, 3);
+   std::vector<std::int64_t> p = generated.profits(), w = generated.weights();
+   std::vector<std::int64_t> q = p, v = w;
+   p.push_back(0);
+   w.push_back(-500);
+   // Without it nothing fits (not even the empty selection): every profit that fits is negative.
+   std::int64_t total = 0;
+   for (std::int64_t weight : generated.weights()) total += weight;
+   q.push_back(-1000000000);
+   v.push_back(-(total + 1));
+   const struct {
+      const char* what;
+      Instance instance;
+   } cases[] = {
+       {"an item that frees room", Instance(p, w, generated.capacity())},
+       {"only negative profits fit", Instance(q, v, generated.capacity() - (total + 1))},
+   };
+   for (const auto& c : cases) {
+      knapsack::SolverOptions options;
+      options.method = knapsack::Method::Anneal;
+      options.timeLimit = 0;
+      options.iterations = 100000;
+      std::vector<std::int64_t> bests;
+      options.onStage = [&](const knapsack::Progress& progress) { bests.push_back(progress.best); };
+      const knapsack::SolverResult r = knapsack::solve(c.instance, options);
+      ASSERT_TRUE(r.feasible) << c.what;
+      ASSERT_FALSE(bests.empty()) << c.what;
+      // The last window step, after the last stage, may still add a little.
+      const std::int64_t best = *std::max_element(bests.begin(), bests.end());
+      EXPECT_LE(best, r.profit) << c.what;
+      EXPECT_GE(best, r.profit - 1000) << c.what;
+   }
+}
+
 // A larger budget once packed the window's optimum before calibrating, froze the search and
 // ended 0.013 % below the optimum that the smaller budget reached.
 TEST(KnapsackSolve, ALargerBudgetDoesNoWorse) {
