@@ -34,6 +34,8 @@ struct Row {
    std::size_t n = 0;
    std::int64_t range = 0;
    knapsack::SolverResult proving, exact, annealing;
+   // Where the default needs more than a second: both at one second.
+   std::optional<knapsack::SolverResult> provingAtOne, annealingAtOne;
    std::int64_t dantzigFloor = 0;
 };
 
@@ -103,7 +105,13 @@ int main(int argc, char** argv) {
    std::vector<Row> rows;
    for (knapsack::Family family : families) {
       for (std::size_t n : s.sizes) {
-         for (std::int64_t range : s.ranges) rows.push_back({family, n, range, {}, {}, {}, 0});
+         for (std::int64_t range : s.ranges) {
+            Row row;
+            row.family = family;
+            row.n = n;
+            row.range = range;
+            rows.push_back(row);
+         }
       }
    }
    std::atomic<std::size_t> next{0};
@@ -121,6 +129,12 @@ int main(int argc, char** argv) {
          options.method = knapsack::Method::Anneal;
          options.timeLimit = std::max(1e-3, row.proving.seconds);
          row.annealing = knapsack::solve(in, options);
+         if (!row.proving.provenOptimal || row.proving.seconds > 1) {
+            options.timeLimit = 1;
+            row.annealingAtOne = knapsack::solve(in, options);
+            options.method = knapsack::Method::Prove;
+            row.provingAtOne = knapsack::solve(in, options);
+         }
       }
    };
    std::vector<std::thread> workers;
@@ -129,8 +143,10 @@ int main(int argc, char** argv) {
 
    std::cout << "| family | n | R | default, to proof | exact alone, to proof | annealing's gap "
                 "at the default's time | bound's gap at "
-             << s.seconds << " s | Dantzig's gap |\n|---|---|---|---|---|---|---|---|\n";
-   int provedDefault = 0, provedExact = 0;
+             << s.seconds
+             << " s | Dantzig's gap | at 1 s: default minus annealing |\n"
+                "|---|---|---|---|---|---|---|---|---|\n";
+   int provedDefault = 0, provedExact = 0, notWorse = 0, compared = 0;
    for (const Row& row : rows) {
       const knapsack::SolverResult& p = row.proving;
       const knapsack::SolverResult& e = row.exact;
@@ -146,9 +162,18 @@ int main(int argc, char** argv) {
                 << " | " << (p.provenOptimal ? seconds(p.seconds) : "-") << " | "
                 << (e.provenOptimal ? seconds(e.seconds) : "-") << " | "
                 << gap(row.annealing.profit, reference) << " | " << (proved ? "" : gap(best, bound))
-                << " | " << (proved ? "" : gap(best, row.dantzigFloor)) << " |\n";
+                << " | " << (proved ? "" : gap(best, row.dantzigFloor)) << " | ";
+      if (row.provingAtOne) {
+         const std::int64_t difference = row.provingAtOne->profit - row.annealingAtOne->profit;
+         std::cout << difference;
+         ++compared;
+         notWorse += difference >= 0;
+      }
+      std::cout << " |\n";
    }
    std::cout << "\nproved: " << provedDefault << " of " << rows.size() << " by the default, "
-             << provedExact << " by the exact solver alone\n";
+             << provedExact << " by the exact solver alone; at 1 s the default is at least as good "
+             << "as the annealing alone on " << notWorse << " of the " << compared
+             << " that take it longer\n";
    return 0;
 }

@@ -1,8 +1,9 @@
 // Quality report: the knapsack solver (kp-solve's default method, or its annealing alone) on
 // every instance of a folder (with its optima.tsv) and on generated instances of every family,
-// several seeds each, beside the greedy value, the Dantzig bound and the exact optimum where
-// it is known or the dynamic programme can compute it. Prints one Markdown table; exits 1 when a
-// run ends below greedy or a computed optimum disagrees with a published one.
+// several seeds each, beside the greedy value, the tightest upper bound (Dantzig's, or one a
+// run proved) and the optimum where it is known, the dynamic programme computes it or a run
+// proves it. Prints one Markdown table; exits 1 when a run ends below greedy or an optimum
+// computed or proved disagrees with a published one.
 #include <algorithm>
 #include <atomic>
 #include <cstdint>
@@ -186,7 +187,7 @@ int main(int argc, char** argv) {
    for (unsigned j = 0; j < s.jobs; ++j) workers.emplace_back(work);
    for (std::thread& worker : workers) worker.join();
 
-   std::cout << "| instance | n | greedy | Dantzig bound | optimum | best | median | worst | "
+   std::cout << "| instance | n | greedy | upper bound | optimum | best | median | worst | "
                 "optimum reached | worst gap | median iterations |\n"
                 "|---|---|---|---|---|---|---|---|---|---|---|\n";
    for (Row& row : rows) {
@@ -199,6 +200,19 @@ int main(int argc, char** argv) {
       std::sort(values.begin(), values.end());
       std::sort(iterations.begin(), iterations.end());
       const std::int64_t worst = values.front();
+      // An optimum a run proved, where neither the file nor the table gave one; and the
+      // tightest bound the runs proved.
+      std::optional<std::int64_t> proved;
+      for (const knapsack::SolverResult& r : row.runs) {
+         if (r.provenOptimal) proved = r.profit;
+         if (r.bound && row.bound) row.bound->floor = std::min(row.bound->floor, *r.bound);
+      }
+      if (row.optimum && proved && *proved != *row.optimum) {
+         std::cerr << row.name << ": a run proved " << *proved << ", not the optimum "
+                   << *row.optimum << "\n";
+         sound = false;
+      }
+      if (!row.optimum) row.optimum = proved;
       if (worst < row.greedy) {
          std::cerr << row.name << ": a run ended below greedy (" << worst << " < " << row.greedy
                    << ")\n";
@@ -207,7 +221,7 @@ int main(int argc, char** argv) {
       const int hits =
           row.optimum ? static_cast<int>(std::count(values.begin(), values.end(), *row.optimum))
                       : 0;
-      // Against the optimum where it is known, else against the bound's floor.
+      // Against the optimum where it is known, else against the tightest bound.
       double reference = 0;
       if (row.optimum) {
          reference = static_cast<double>(*row.optimum);

@@ -24,6 +24,7 @@
 #include "Knapsack/StandardForm.hpp"
 #include "Knapsack/Value.hpp"
 #include "Knapsack/WindowExact.hpp"
+#include "support/RandomItems.hpp"
 
 namespace {
 
@@ -49,15 +50,9 @@ Brute bruteForce(const Instance& in) {
 
 Instance randomInstance(std::mt19937& gen, std::size_t n, std::int64_t lo, std::int64_t hi,
                         std::int64_t scale, double capacityShare) {
-   std::uniform_int_distribution<std::int64_t> draw(lo, hi);
-   std::vector<std::int64_t> p(n), w(n);
-   std::int64_t total = 0;
-   for (std::size_t i = 0; i < n; ++i) {
-      p[i] = draw(gen) * scale;
-      w[i] = draw(gen) * scale;
-      total += w[i] > 0 ? w[i] : 0;
-   }
-   return Instance(p, w, static_cast<std::int64_t>(total * capacityShare));
+   testsupport::RandomItems items = testsupport::randomItems(gen, n, lo, hi, scale);
+   const auto capacity = static_cast<std::int64_t>(items.positiveWeight * capacityShare);
+   return Instance(std::move(items.profits), std::move(items.weights), capacity);
 }
 
 knapsack::SolverResult solveFor(const Instance& in, std::uint64_t iterations, std::uint32_t seed,

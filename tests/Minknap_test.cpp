@@ -16,6 +16,7 @@
 #include "Knapsack/DynamicProgramming.hpp"
 #include "Knapsack/Generator.hpp"
 #include "Knapsack/Minknap.hpp"
+#include "support/RandomItems.hpp"
 
 namespace {
 
@@ -62,18 +63,13 @@ std::int64_t solvedOptimum(const Instance& in) {
    return exact.lowerBound();
 }
 
+// Capacities from a quarter of the weights' magnitude below zero to all of it above.
 Instance randomInstance(std::mt19937_64& gen, std::size_t n, std::int64_t lo, std::int64_t hi,
                         std::int64_t scale) {
-   std::uniform_int_distribution<std::int64_t> draw(lo, hi);
-   std::vector<std::int64_t> p(n), w(n);
-   std::int64_t total = 0;
-   for (std::size_t i = 0; i < n; ++i) {
-      p[i] = draw(gen) * scale;
-      w[i] = draw(gen) * scale;
-      total += w[i] < 0 ? -w[i] : w[i];
-   }
-   std::uniform_int_distribution<std::int64_t> capacity(-total / 4, total);
-   return Instance(p, w, capacity(gen));
+   testsupport::RandomItems items = testsupport::randomItems(gen, n, lo, hi, scale);
+   std::uniform_int_distribution<std::int64_t> capacity(-items.weightMagnitude / 4,
+                                                        items.weightMagnitude);
+   return Instance(std::move(items.profits), std::move(items.weights), capacity(gen));
 }
 
 TEST(Minknap, EdgeCasesMatchBruteForce) {
