@@ -434,10 +434,13 @@ py::dict anneal(py::object problem, bool minimize, std::optional<double> timeLim
        py::hasattr(problem, "copy")
            ? py::reinterpret_borrow<py::function>(problem.attr("copy"))
            : py::reinterpret_borrow<py::function>(py::module_::import("copy").attr("deepcopy"));
+   // An anneal() called from inside this one's callbacks sets its own copier and gives this
+   // one back when it returns.
+   struct Restore {
+      py::function* previous;
+      ~Restore() { PyState::copier = previous; }
+   } restore{PyState::copier};
    PyState::copier = &copier;
-   struct Reset {
-      ~Reset() { PyState::copier = nullptr; }
-   } reset;
 
    const std::uint32_t base = seed ? *seed : std::random_device("default")();
    py::object random = py::module_::import("random").attr("Random")(base);

@@ -170,6 +170,26 @@ def test_anneal_reaches_the_brute_force_maximum_cut(priced):
     assert again["state"] == result["state"]
 
 
+def test_anneal_inside_an_anneal_callback():
+    # An inner anneal() once left the outer one's copier null: a segfault on its next copy.
+    problem = MaxCut(graph(8, 5), True)
+    inner = []
+
+    def observer(stage):
+        inner.append(kestrel.anneal(MaxCut(graph(6, 1), True), minimize=False, iterations=500, seed=1))
+
+    class Nested(MaxCut):
+        def energy(self, state):
+            kestrel.anneal(MaxCut(graph(4, 2), True), minimize=False, iterations=50, seed=2)
+            return super().energy(state)
+
+    result = kestrel.anneal(problem, minimize=False, iterations=3000, seed=4, observer=observer)
+    assert inner and result["energy"] == problem.energy(result["state"])
+    nested = Nested(graph(8, 5), True)
+    again = kestrel.anneal(nested, minimize=False, iterations=300, seed=4)
+    assert again["energy"] == MaxCut.energy(nested, again["state"])
+
+
 # The default on an instance that takes the exact solver minutes, and the annealing alone.
 @pytest.mark.parametrize("method, family, n", [("default", "spanner-weakly-correlated", 100000),
                                                ("anneal", "strongly-correlated", 20000)])
