@@ -1,5 +1,6 @@
 // kp-generate: writes a reproducible knapsack instance of one of the generator's families.
 #include <climits>
+#include <csignal>
 #include <cstdint>
 #include <iostream>
 #include <optional>
@@ -86,6 +87,9 @@ int run(int argc, char** argv) {
 }  // namespace
 
 int main(int argc, char** argv) {
+   // A reader that goes away makes the next write fail with EPIPE, reported as any failed
+   // write, rather than end the process without a word.
+   signal(SIGPIPE, SIG_IGN);
    KP_plume::CheckedOutput output;
    return output.finish(run(argc, argv));
 }

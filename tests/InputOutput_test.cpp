@@ -102,6 +102,16 @@ INSTANTIATE_TEST_SUITE_P(
                "csv " +
                    kSmall + " | head -c 1 > /dev/null; exit ${PIPESTATUS[0]}",
                1, kGone, ""},
+        // The same with SIGPIPE at its default disposition, as a shell leaves it for
+        // `kp-solve ... | head -1`: once ended by the signal without a word.
+        IoCase{"GeneratorIntoAPipeClosedEarlyWithoutATrap",
+               "\"$GENERATE\" uncorrelated 100000 | head -c 1 > /dev/null; "
+               "exit ${PIPESTATUS[0]}",
+               1, kGone, ""},
+        IoCase{"SolverIntoAPipeClosedEarlyWithoutATrap",
+               "\"$SOLVE\" --seed 1 --iterations 100 --runs 1000 --jobs 1 --output csv " + kSmall +
+                   " | head -c 1 > /dev/null; exit ${PIPESTATUS[0]}",
+               1, kGone, ""},
         // A FIFO's data reaches the program.
         IoCase{"ProgramReadsAFifo",
                "mkfifo exemplo-mochila2.txt && (cat \"$DATA/exemplo-mochila2.txt\" > "

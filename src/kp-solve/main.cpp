@@ -50,6 +50,9 @@ int main(int argc, char** argv) {
    action.sa_handler = onInterrupt;
    sigemptyset(&action.sa_mask);
    sigaction(SIGINT, &action, nullptr);
+   // A reader that goes away makes the next write fail with EPIPE, reported as any failed
+   // write, rather than end the process without a word.
+   signal(SIGPIPE, SIG_IGN);
 
    KP_plume::CheckedOutput output;
    try {
