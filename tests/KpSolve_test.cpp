@@ -295,6 +295,24 @@ TEST(KpSolveFormats, AConsistentButWrongZIsAClaimNotAProof) {
    EXPECT_EQ(fields.substr(fields.size() - 5), "True\n") << trusted.out;
 }
 
+// One instance that cannot be used no longer refuses the whole file: it is reported (status 1)
+// and the others are solved. A byte order mark is not part of the first name.
+TEST(KpSolveFormats, ABadCsvInstanceIsReportedAndTheOthersSolved) {
+   TempDir dir;
+   dir.write("x.csv",
+             "\xEF\xBB\xBF"
+             "first\nn 1\nc 5\nz 3\n1,3,4,1\n-----\n"
+             "broken\nn 2\nc 5\nz 3\n1,3,4,1\n-----\n"
+             "last\nn 1\nc 5\nz 2\n1,2,5,1\n-----\n");
+   const RunResult run = runProgram(KP_SOLVE, dir.path(),
+                                    {"--seed", "1", "--iterations", "10", "-o", "csv", "x.csv"});
+   EXPECT_EQ(run.status, 1);
+   EXPECT_NE(run.err.find("error: x.csv: line 12: expected an item"), std::string::npos) << run.err;
+   EXPECT_NE(run.out.find("\nfirst,csv,1,5,"), std::string::npos) << run.out;
+   EXPECT_NE(run.out.find("\nlast,csv,1,5,"), std::string::npos) << run.out;
+   EXPECT_EQ(run.out.find("broken"), std::string::npos) << run.out;
+}
+
 TEST(KpSolveFormats, MalformedCsvFilesNameTheLine) {
    struct Case {
       const char* csv;
@@ -305,8 +323,11 @@ TEST(KpSolveFormats, MalformedCsvFilesNameTheLine) {
          Case{"a\nn 1\nc 5\nz 3\n1,3,4,1\n", "line 6: expected the line of dashes"},
          Case{"a\nn 1\nc 5\nz 3\n1,3,x,1\n-----\n", "line 5: a weight is not a whole number"},
          Case{"a\nn 1\nc 5\nweight 3\n1,3,4,1\n-----\n", "line 4: unknown field"},
-         Case{"a\nn 1\nc 5\n1,3,4,1\n-----\n",
-              "line 4: the instance a lacks its n, c or z line"}}) {
+         Case{"a\nn 1\nc 5\n1,3,4,1\n-----\n", "line 4: the instance a lacks its n, c or z line"},
+         // Once taken silently (the last n won, any number passed), or at the wrong line.
+         Case{"a\nn 1\nn 2\nc 5\nz 3\n1,3,4,1\n-----\n", "line 3: a second n line of a"},
+         Case{"a\nn 2\nc 5\nz 3\n1,3,4,1\n7,1,1,0\n-----\n", "line 6: item 2 of a is numbered 7"},
+         Case{"a\nn -1\nc 5\nz 3\n-----\n", "line 2: n is negative"}}) {
       TempDir dir;
       dir.write("x.csv", c.csv);
       const RunResult run =

@@ -69,76 +69,114 @@ std::int64_t wholeNumber(const std::string& text, const std::string& what, std::
    return value;
 }
 
-// Pisinger's CSV: per instance its name; "n N", "c C", "z Z" and "time T"; N lines "i,p,w,x";
-// a line of dashes.
-std::vector<LoadedInstance> readCsv(const Source& source, std::vector<std::string>& notes) {
+// Pisinger's CSV: per instance its name; "n N", "c C", "z Z" and "time T", each once; N lines
+// "i,p,w,x" numbered from 1; a line of dashes. A byte order mark before the first name is not
+// part of it.
+std::vector<LoadedInstance> readCsv(const Source& source, std::vector<std::string>& notes,
+                                    std::vector<std::string>* skipped) {
    bool cut = false;
-   const std::vector<std::string> lines = linesOf(*source.text, cut);
+   std::vector<std::string> lines = linesOf(*source.text, cut);
+   const std::string byteOrderMark = "\xEF\xBB\xBF";
+   if (!lines.empty() && lines[0].compare(0, byteOrderMark.size(), byteOrderMark) == 0) {
+      lines[0].erase(0, byteOrderMark.size());
+   }
    std::vector<LoadedInstance> instances;
    std::size_t k = 0;
-   const auto fail = [&](const std::string& why) {
-      throw InstanceError("line " + std::to_string(k + 1) + ": " + why);
+   const auto failAt = [](std::size_t line, const std::string& why) {
+      throw InstanceError("line " + std::to_string(line) + ": " + why);
+   };
+   const auto fail = [&](const std::string& why) { failAt(k + 1, why); };
+   std::optional<InstanceError> firstFault;
+   // Leaves out the instance at hand: on to the line after the next dashes, where the next one
+   // begins.
+   const auto skip = [&](const std::string& why) {
+      skipped->push_back(why);
+      if (!firstFault) firstFault.emplace(why);
+      while (k < lines.size() && !isDashes(lines[k])) ++k;
+      if (k < lines.size()) ++k;
    };
    while (true) {
       while (k < lines.size() && isBlank(lines[k])) ++k;
       if (k == lines.size()) break;
-      LoadedInstance loaded;
-      loaded.file = source.file;
-      loaded.format = Format::Csv;
-      loaded.name = tokensOf(lines[k]).front();
-      ++k;
-      std::optional<std::int64_t> n, c, z;
-      // The header lines, up to the first item (or the dashes, when there is none).
-      while (k < lines.size() && lines[k].find(',') == std::string::npos && !isDashes(lines[k])) {
-         const std::vector<std::string> fields = tokensOf(lines[k]);
-         if (fields.size() != 2)
-            fail("expected \"n N\", \"c C\", \"z Z\" or \"time T\" of " + loaded.name);
-         if (fields[0] == "n") {
-            n = wholeNumber(fields[1], "n", k + 1);
-         } else if (fields[0] == "c") {
-            c = wholeNumber(fields[1], "c", k + 1);
-         } else if (fields[0] == "z") {
-            z = wholeNumber(fields[1], "z", k + 1);
-         } else if (fields[0] != "time") {
-            fail("unknown field \"" + KP_plume::printable(fields[0]) + "\" of " + loaded.name);
+      try {
+         LoadedInstance loaded;
+         loaded.file = source.file;
+         loaded.format = Format::Csv;
+         loaded.name = tokensOf(lines[k]).front();
+         ++k;
+         std::optional<std::int64_t> n, c, z;
+         std::size_t nLine = 0;
+         // The header lines, up to the first item (or the dashes, when there is none).
+         while (k < lines.size() && lines[k].find(',') == std::string::npos &&
+                !isDashes(lines[k])) {
+            const std::vector<std::string> fields = tokensOf(lines[k]);
+            if (fields.size() != 2)
+               fail("expected \"n N\", \"c C\", \"z Z\" or \"time T\" of " + loaded.name);
+            std::optional<std::int64_t>* field = fields[0] == "n"   ? &n
+                                                 : fields[0] == "c" ? &c
+                                                 : fields[0] == "z" ? &z
+                                                                    : nullptr;
+            if (field) {
+               if (*field) fail("a second " + fields[0] + " line of " + loaded.name);
+               *field = wholeNumber(fields[1], fields[0], k + 1);
+               if (field == &n) nLine = k + 1;
+            } else if (fields[0] != "time") {
+               fail("unknown field \"" + KP_plume::printable(fields[0]) + "\" of " + loaded.name);
+            }
+            ++k;
+         }
+         if (!n || !c || !z) fail("the instance " + loaded.name + " lacks its n, c or z line");
+         if (*n < 0) failAt(nLine, "n is negative");
+         std::vector<std::int64_t> profits, weights;
+         std::vector<bool> x;
+         for (std::int64_t i = 0; i < *n; ++i, ++k) {
+            if (k == lines.size()) fail("the file ends inside the items of " + loaded.name);
+            std::vector<std::string> fields;
+            std::istringstream in(lines[k]);
+            for (std::string field; std::getline(in, field, ',');)
+               fields.push_back(tokensOf(field).empty() ? "" : tokensOf(field).front());
+            if (fields.size() != 4) fail("expected an item \"i,p,w,x\" of " + loaded.name);
+            if (wholeNumber(fields[0], "an item's number", k + 1) != i + 1) {
+               fail("item " + std::to_string(i + 1) + " of " + loaded.name + " is numbered " +
+                    KP_plume::printable(fields[0]));
+            }
+            profits.push_back(wholeNumber(fields[1], "a profit", k + 1));
+            weights.push_back(wholeNumber(fields[2], "a weight", k + 1));
+            const std::int64_t taken = wholeNumber(fields[3], "x", k + 1);
+            if (taken != 0 && taken != 1) fail("x must be 0 or 1");
+            x.push_back(taken == 1);
+         }
+         while (k < lines.size() && isBlank(lines[k])) ++k;
+         if (k == lines.size() || !isDashes(lines[k])) {
+            fail("expected the line of dashes that ends " + loaded.name);
          }
          ++k;
+         loaded.instance = knapsack::Instance(std::move(profits), std::move(weights), *c);
+         const knapsack::Totals totals = knapsack::totalsOf(loaded.instance, x);
+         if (totals.profit == *z && totals.weight <= *c) {
+            loaded.fileOptimum = *z;
+         } else {
+            notes.push_back(loaded.name + ": its x has profit " + std::to_string(totals.profit) +
+                            " and weight " + std::to_string(totals.weight) +
+                            ", not z = " + std::to_string(*z) +
+                            " within c = " + std::to_string(*c) + "; its z is not used");
+         }
+         instances.push_back(std::move(loaded));
+      } catch (const InstanceError& fault) {
+         if (!skipped) throw;
+         skip(fault.what());
+      } catch (const knapsack::InvalidInstance& fault) {
+         if (!skipped) throw;
+         skip(fault.what());
       }
-      if (!n || !c || !z) fail("the instance " + loaded.name + " lacks its n, c or z line");
-      if (*n < 0) fail("n is negative");
-      std::vector<std::int64_t> profits, weights;
-      std::vector<bool> x;
-      for (std::int64_t i = 0; i < *n; ++i, ++k) {
-         if (k == lines.size()) fail("the file ends inside the items of " + loaded.name);
-         std::vector<std::string> fields;
-         std::istringstream in(lines[k]);
-         for (std::string field; std::getline(in, field, ',');)
-            fields.push_back(tokensOf(field).empty() ? "" : tokensOf(field).front());
-         if (fields.size() != 4) fail("expected an item \"i,p,w,x\" of " + loaded.name);
-         profits.push_back(wholeNumber(fields[1], "a profit", k + 1));
-         weights.push_back(wholeNumber(fields[2], "a weight", k + 1));
-         const std::int64_t taken = wholeNumber(fields[3], "x", k + 1);
-         if (taken != 0 && taken != 1) fail("x must be 0 or 1");
-         x.push_back(taken == 1);
-      }
-      while (k < lines.size() && isBlank(lines[k])) ++k;
-      if (k == lines.size() || !isDashes(lines[k])) {
-         fail("expected the line of dashes that ends " + loaded.name);
-      }
-      ++k;
-      loaded.instance = knapsack::Instance(std::move(profits), std::move(weights), *c);
-      const knapsack::Totals totals = knapsack::totalsOf(loaded.instance, x);
-      if (totals.profit == *z && totals.weight <= *c) {
-         loaded.fileOptimum = *z;
-      } else {
-         notes.push_back(loaded.name + ": its x has profit " + std::to_string(totals.profit) +
-                         " and weight " + std::to_string(totals.weight) +
-                         ", not z = " + std::to_string(*z) + " within c = " + std::to_string(*c) +
-                         "; its z is not used");
-      }
-      instances.push_back(std::move(loaded));
    }
-   if (instances.empty()) throw InstanceError("the file holds no instance");
+   if (instances.empty()) {
+      if (firstFault) {
+         skipped->clear();
+         throw *firstFault;
+      }
+      throw InstanceError("the file holds no instance");
+   }
    return instances;
 }
 
@@ -260,16 +298,17 @@ Format resolveFormatAndSay(const Source& source, Format requested) {
 }
 
 std::vector<LoadedInstance> readInstances(const Source& source, Format format,
-                                          std::vector<std::string>& notes) {
+                                          std::vector<std::string>& notes,
+                                          std::vector<std::string>* skipped) {
    if (format == Format::Csv) {
       if (!source.text) {
          std::ifstream in(source.file, std::ios::binary);
          Source whole = source;
          whole.text = std::string(std::istreambuf_iterator<char>(in), {});
          if (in.bad()) throw InstanceError("the file could not be read");
-         return readCsv(whole, notes);
+         return readCsv(whole, notes, skipped);
       }
-      return readCsv(source, notes);
+      return readCsv(source, notes, skipped);
    }
    lexmill::Scanner scanner = source.scanner();
    KP_plume::ProblemContext read;

@@ -45,9 +45,12 @@ Format resolveFormatAndSay(const Source& source, Format requested);
 
 // Every instance of `source` in `format` (Plain, Pairs or Csv). Throws KP_plume::InstanceError
 // (or knapsack::InvalidInstance) with the fault; adds to `notes` what the reader noticed (a CSV
-// instance whose x disagrees with its z).
+// instance whose x disagrees with its z). With `skipped`, a CSV instance that cannot be used is
+// left out, its fault added there, and the others are read; the file is refused only when none
+// can be. Without it, the first such instance refuses the file.
 std::vector<LoadedInstance> readInstances(const Source& source, Format format,
-                                          std::vector<std::string>& notes);
+                                          std::vector<std::string>& notes,
+                                          std::vector<std::string>* skipped = nullptr);
 
 // "auto", "plain", "pairs" or "csv".
 std::string formatName(Format format);

@@ -400,7 +400,8 @@ int runSolverMethod(const Options& o) {
          const Format format = resolveFormatAndSay(source, o.format);
          std::vector<std::string> notes;
          const std::size_t first = jobs.size();
-         for (LoadedInstance& loaded : readInstances(source, format, notes)) {
+         std::vector<std::string> skipped;  // instances of a CSV file that cannot be used
+         for (LoadedInstance& loaded : readInstances(source, format, notes, &skipped)) {
             Job job;
             job.loaded = std::move(loaded);
             jobs.push_back(std::move(job));
@@ -410,6 +411,11 @@ int runSolverMethod(const Options& o) {
          for (const std::string& n : notes) {
             std::cerr << "note: " << KP_plume::printable(file) << ": " << KP_plume::printable(n)
                       << std::endl;
+         }
+         for (const std::string& why : skipped) {
+            std::cerr << "error: " << KP_plume::printable(file) << ": " << KP_plume::printable(why)
+                      << " (the file's other instances are solved)" << std::endl;
+            status = 1;
          }
       } catch (const std::exception& e) {  // InstanceError, or knapsack::InvalidInstance
          std::cerr << "error: " << KP_plume::printable(file) << ": " << e.what() << std::endl;
