@@ -53,10 +53,11 @@ std::vector<std::int64_t> integers(const py::handle& values, const char* what) {
    std::size_t index = 0;
    for (const py::handle item : values) {
       if (!PyIndex_Check(item.ptr())) {
-         throw py::value_error(std::string(what) + " " + std::to_string(index) +
-                               " is not an integer");
+         throw py::type_error(std::string(what) + " " + std::to_string(index) +
+                              " is not an integer but " + Py_TYPE(item.ptr())->tp_name);
       }
       const py::object number = py::reinterpret_steal<py::object>(PyNumber_Index(item.ptr()));
+      if (!number) throw py::error_already_set();  // its __index__ raised: that exception
       int overflow = 0;
       const long long value = PyLong_AsLongLongAndOverflow(number.ptr(), &overflow);
       if (overflow != 0) {
@@ -67,6 +68,17 @@ std::vector<std::int64_t> integers(const py::handle& values, const char* what) {
       ++index;
    }
    return out;
+}
+
+// What a problem's energy() or cost() returned, as a number: anything float() takes.
+double numberOf(const py::object& value, const char* what) {
+   const double number = PyFloat_AsDouble(value.ptr());
+   if (number == -1.0 && PyErr_Occurred()) {
+      PyErr_Clear();
+      throw py::type_error(std::string(what) + " must return a number, not " +
+                           Py_TYPE(value.ptr())->tp_name);
+   }
+   return number;
 }
 
 std::int64_t integer64(const py::handle& value, const char* what) {
@@ -336,7 +348,7 @@ public:
    PyEvaluator(py::object problem, bool minimize)
        : problem(std::move(problem)), minimize(minimize) {}
    PyEv evaluate(const PyState& s) override {
-      return PyEv(problem.attr("energy")(s.value).cast<double>());
+      return PyEv(numberOf(problem.attr("energy")(s.value), "energy()"));
    }
    bool isMinimization() const override { return minimize; }
 
@@ -359,7 +371,7 @@ public:
    }
    kestrel::op<PyEv> cost(const PyPair& se, bool) override {
       if (!priced) return std::nullopt;
-      return PyEv(problem.attr("cost")(se.first.value, move).cast<double>());
+      return PyEv(numberOf(problem.attr("cost")(se.first.value, move), "cost()"));
    }
    bool operator==(const kestrel::Move<PyPair>& other) override { return this == &other; }
 

@@ -104,7 +104,6 @@ def test_the_exact_and_greedy_methods_and_the_formats():
     (lambda: kestrel.solve([1], [1], 3, time_limit=0, iterations=0), "at least 1"),
     (lambda: kestrel.solve([1], [1], 3, time_limit=0), "needs an iteration budget"),
     (lambda: kestrel.solve([1], [1], 3, jobs=5000), "from 1 to 4096"),
-    (lambda: kestrel.solve([1.5], [1], 3), "is not an integer"),
     (lambda: kestrel.solve([1], [1], 3, method="magic"), "method must be"),
     (lambda: kestrel.read_instance("/nonexistent.txt"), "no such file"),
     (lambda: kestrel.generate("correlated", 10), "no family"),
@@ -115,6 +114,38 @@ def test_the_exact_and_greedy_methods_and_the_formats():
 ])
 def test_bad_input_raises_value_error(call, message):
     with pytest.raises(ValueError, match=message):
+        call()
+
+
+class BadIndex:
+    def __index__(self):
+        raise OverflowError("no index here")
+
+
+class StrEnergy:
+    def initial_state(self):
+        return 0
+
+    def random_move(self, state, random):
+        return 1
+
+    def apply(self, state, move):
+        return state + move
+
+    def energy(self, state):
+        return "low"
+
+
+# Wrong types are TypeError (they were ValueError, SystemError or "Unable to cast"), and an
+# exception raised by the caller's own __index__ comes through as it is.
+@pytest.mark.parametrize("call, error, message", [
+    (lambda: kestrel.solve([1.5], [1], 3), TypeError, "profit 0 is not an integer but float"),
+    (lambda: kestrel.solve([1], ["2"], 3), TypeError, "weight 0 is not an integer but str"),
+    (lambda: kestrel.solve([BadIndex()], [1], 3), OverflowError, "no index here"),
+    (lambda: kestrel.anneal(StrEnergy(), iterations=10), TypeError, "energy.. must return a number"),
+])
+def test_wrong_types(call, error, message):
+    with pytest.raises(error, match=message):
         call()
 
 
