@@ -3,6 +3,7 @@
 #include "Knapsack/Solver.hpp"
 
 #include <algorithm>
+#include <atomic>
 #include <cassert>
 #include <limits>
 #include <memory>

@@ -5,7 +5,6 @@
 // mild penalty on excess weight.
 #pragma once
 
-#include <atomic>
 #include <cstdint>
 #include <functional>
 #include <optional>
@@ -79,8 +78,8 @@ struct SolverResult {
    // "time", "iterations", "optimum", "target", "interrupted", "memory" or "infeasible"
    std::string stop;
    std::optional<std::int64_t> bound;  // no selection that fits has more profit; none: nothing
-                                       // fits. The exact solver's when it ran, else the
-                                       // Martello-Toth bound U2; never above Dantzig's.
+                                       // fits. The exact solver's when it ran, else Dantzig's
+                                       // floor (martelloTothBound() is tighter); never above it.
    bool provenOptimal = false;         // it fits and its profit reaches `bound`
    double exactSeconds = 0;            // spent by the exact solver
    bool exactFound = false;  // the selection is the exact solver's (better than the annealing's)
