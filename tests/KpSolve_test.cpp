@@ -376,6 +376,22 @@ TEST(KpSolveBatch, StandardInputAndAnUnreadableFileInOneBatch) {
    EXPECT_NE(run.err.find("error: missing.txt: no such file"), std::string::npos) << run.err;
 }
 
+// Ctrl-C while an instance is still being read from standard input once gave "the file ends
+// after 0 integers" and status 1.
+TEST(KpSolveBatch, CtrlCWhileReadingStandardInputEndsWith130) {
+   const std::string script =
+       "import os, signal, subprocess, sys, time\n"
+       "p = subprocess.Popen([sys.argv[1], '--seed', '1', '-'], stdin=subprocess.PIPE,\n"
+       "                     stdout=subprocess.PIPE, stderr=subprocess.PIPE)\n"
+       "p.stdin.write(b'3 10 5 4')\n"
+       "p.stdin.flush()\n"
+       "time.sleep(0.5)\n"
+       "p.send_signal(signal.SIGINT)\n"
+       "out, err = p.communicate(timeout=30)\n"
+       "print(p.returncode, b'interrupted while reading' in err, b'ends after' in err)\n";
+   EXPECT_EQ(python(script, {KP_SOLVE}), "130 True False\n");
+}
+
 TEST(KpSolveJson, NumbersReadBackExactlyAndNamesThatAreNotUtf8StayValid) {
    TempDir dir;
    const std::string name = "inst\xff\xfe.txt";

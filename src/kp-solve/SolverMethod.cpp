@@ -418,9 +418,16 @@ int runSolverMethod(const Options& o) {
             status = 1;
          }
       } catch (const std::exception& e) {  // InstanceError, or knapsack::InvalidInstance
+         // Ctrl-C cuts a read short (standard input, a FIFO): that is no fault of the file.
+         if (interrupted) {
+            std::cerr << "kp-solve: interrupted while reading " << KP_plume::printable(file)
+                      << std::endl;
+            return 130;
+         }
          std::cerr << "error: " << KP_plume::printable(file) << ": " << e.what() << std::endl;
          status = 1;
       }
+      if (interrupted) return 130;
    }
    if (jobs.empty()) return status;
 
