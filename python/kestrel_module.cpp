@@ -586,13 +586,20 @@ PYBIND11_MODULE(kestrel, m) {
        py::arg("path"), py::arg("format") = "auto", "The one instance of a file.");
    m.def(
        "generate",
-       [](const std::string& family, std::size_t n, std::int64_t range, std::uint32_t seed) {
+       [](const std::string& family, std::size_t n, std::optional<std::int64_t> range,
+          std::uint32_t seed) {
           const auto f = knapsack::familyFromName(family);
           if (!f) throw py::value_error("no family named \"" + family + "\"");
-          return toPython(knapsack::generate(*f, n, range, seed), family, std::nullopt);
+          if (*f == knapsack::Family::UncorrelatedSimilarWeights && range) {
+             throw py::value_error(
+                 "uncorrelated-similar-weights has fixed coefficients: it takes no range");
+          }
+          return toPython(knapsack::generate(*f, n, range.value_or(1000), seed), family,
+                          std::nullopt);
        },
-       py::arg("family"), py::arg("n"), py::arg("range") = 1000, py::arg("seed") = 1,
-       "A reproducible instance of a generator family (see families()).");
+       py::arg("family"), py::arg("n"), py::arg("range") = py::none(), py::arg("seed") = 1,
+       "A reproducible instance of a generator family (see families()): coefficients from 1 to "
+       "`range` (default 1000; uncorrelated-similar-weights has fixed ones and takes none).");
    m.def("families", [] {
       std::vector<std::string> names;
       for (knapsack::Family f : knapsack::allFamilies()) names.push_back(knapsack::familyName(f));

@@ -74,8 +74,13 @@ int run(int argc, char** argv) {
                 << std::endl;
       return 2;
    }
-   const knapsack::Instance instance =
-       knapsack::generate(*knapsack::familyFromName(family), n, range, seed);
+   const knapsack::Family chosen = *knapsack::familyFromName(family);
+   if (chosen == knapsack::Family::UncorrelatedSimilarWeights && app.count("--range")) {
+      std::cerr << "kp-generate: uncorrelated-similar-weights has fixed coefficients (weights "
+                   "100000 to 100100, profits 1 to 1000): it takes no --range\n";
+      return 2;
+   }
+   const knapsack::Instance instance = knapsack::generate(chosen, n, range, seed);
    if (const auto problem = beyondInt(instance)) {
       std::cerr << "kp-generate: " << *problem << "\n";
       return 1;

@@ -182,6 +182,11 @@ TEST(KpGenerate, WritesEveryFamilyAndRefusesWhatTheFormatCannotHold) {
    EXPECT_EQ(help.status, 0);
    EXPECT_NE(help.out.find("spanner-strongly-correlated"), std::string::npos) << help.out;
    EXPECT_NE(help.out.find("=1000"), std::string::npos) << help.out;  // the range's default
+   // Its coefficients are fixed: a range was once taken and ignored.
+   const RunResult similar =
+       runProgram(KP_GENERATE, dir.path(), {"uncorrelated-similar-weights", "10", "-r", "50"});
+   EXPECT_EQ(similar.status, 2);
+   EXPECT_NE(similar.err.find("it takes no --range"), std::string::npos) << similar.err;
    const RunResult unknown = runProgram(KP_GENERATE, dir.path(), {"correlated", "10"});
    EXPECT_EQ(unknown.status, 2);
    EXPECT_NE(unknown.err.find("spanner-strongly-correlated"), std::string::npos) << unknown.err;

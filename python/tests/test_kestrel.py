@@ -110,6 +110,7 @@ def test_the_exact_and_greedy_methods_and_the_formats():
     (lambda: kestrel.generate("uncorrelated", 10 ** 9), "at most 100000000 items"),
     (lambda: kestrel.generate("uncorrelated", 10, range=2 ** 62), "range must be from 1"),
     (lambda: kestrel.generate("uncorrelated", 10, range=0), "range must be from 1"),
+    (lambda: kestrel.generate("uncorrelated-similar-weights", 10, range=50), "takes no range"),
     (lambda: kestrel.anneal(object(), iterations=10), "lacks its initial_state"),
 ])
 def test_bad_input_raises_value_error(call, message):
