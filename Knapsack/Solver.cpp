@@ -305,7 +305,7 @@ SolverResult prove(const Instance& instance, const SolverOptions& options) {
    const kestrel::Timer clock(false);
    Minknap exact(instance);
    std::atomic<std::int64_t> incumbent(std::numeric_limits<std::int64_t>::min());
-   std::atomic<bool> settled(false);  // proved, or interrupted: the annealing stops
+   std::atomic<bool> settled(false);  // the exact solver proved the answer: the annealing stops
    std::atomic<bool> annealingDone(false);
    const auto userStop = [&options] { return options.stopRequested && options.stopRequested(); };
    const auto timeUp = [&](double share) {
@@ -367,8 +367,9 @@ SolverResult prove(const Instance& instance, const SolverOptions& options) {
    } else if (options.iterations == 0) {
       takeTurns();
    } else {
-      const auto work =
-          static_cast<std::uint64_t>(options.exactWork * static_cast<double>(options.iterations));
+      // In double first: 8 states for each of 2^62 iterations would not fit in 64 bits.
+      const auto work = static_cast<std::uint64_t>(
+          std::min(options.exactWork * static_cast<double>(options.iterations), 1e18));
       runExact([&] { return userStop() || timeUp(1.0); }, std::max<std::uint64_t>(1, work / 4));
       annealRest(1.0);
       if (!userStop()) {

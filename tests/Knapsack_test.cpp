@@ -427,6 +427,12 @@ TEST(KnapsackSolve, BothBudgetsEndTheRunAtTheFirstSpent) {
    const knapsack::SolverResult counted = knapsack::solve(in, options);
    EXPECT_EQ(counted.iterations, 20000u);
    EXPECT_EQ(counted.stop, "iterations");
+   // The proving method's exact turns, 8 states per iteration, past 64 bits for 2^62 of them.
+   options.method = knapsack::Method::Prove;
+   options.timeLimit = 0.2;
+   options.iterations = std::uint64_t{1} << 62;
+   const knapsack::SolverResult huge = knapsack::solve(in, options);
+   EXPECT_TRUE(huge.feasible);
 }
 
 // The stages' best value is the original instance's: the relay once compared a standard-form
