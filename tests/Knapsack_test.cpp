@@ -317,6 +317,7 @@ TEST(KnapsackSolve, ReachesTheBruteForceOptimumOnSmallInstances) {
    std::mt19937 gen(11);
    std::vector<Instance> instances = {
        Instance({}, {}, 5),
+       Instance({}, {}, -3),  // once stopped by "optimum", though nothing fits
        Instance({7}, {3}, 5),
        Instance({7}, {9}, 5),
        Instance({4, 5}, {9, 8}, 7),
@@ -355,7 +356,7 @@ TEST(KnapsackSolve, ReachesTheBruteForceOptimumOnSmallInstances) {
          EXPECT_EQ(t.weight, r.weight);
       }
    }
-   EXPECT_GT(instances[6].capacity(), std::int64_t{1} << 31);
+   EXPECT_GT(instances[7].capacity(), std::int64_t{1} << 31);
 }
 
 TEST(KnapsackSolve, SameSeedAndIterationsGiveTheSameRunInAnyThread) {
