@@ -431,6 +431,19 @@ SolverResult solve(const Instance& instance, const SolverOptions& options) {
    return prove(instance, options);
 }
 
+bool worseResult(const SolverResult& a, const SolverResult& b) {
+   if (a.feasible != b.feasible) return b.feasible;
+   if (a.feasible) return a.profit < b.profit;
+   return a.value < b.value;
+}
+
+std::size_t runThreads(SolverOptions& options, std::size_t allowed, std::size_t runs) {
+   options.exactThread = allowed >= 2;
+   const bool pairs =
+       options.method == Method::Prove && options.iterations == 0 && options.exactThread;
+   return std::min(pairs ? allowed / 2 : allowed, runs);
+}
+
 std::optional<std::int64_t> martelloTothBound(const Instance& instance) {
    Minknap exact(instance);
    ExactControl control;

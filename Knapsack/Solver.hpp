@@ -90,6 +90,15 @@ struct SolverResult {
 // only on the instance and the options.
 SolverResult solve(const Instance& instance, const SolverOptions& options);
 
+// Whether run `a` is worse than run `b`: one that fits beats one that does not, then the higher
+// profit (compared as integers: as doubles, two above 2^53 may tie), then the higher value.
+bool worseResult(const SolverResult& a, const SolverResult& b);
+
+// The threads for `runs` runs at once when `allowed` may be used, at most one per run. Under a
+// time budget a proving run gives its exact solver a thread of its own when two or more are
+// allowed (set in `options`), and then half of them run the runs.
+std::size_t runThreads(SolverOptions& options, std::size_t allowed, std::size_t runs);
+
 // The Martello-Toth upper bound U2 of any instance (at most Dantzig's); none when nothing fits.
 std::optional<std::int64_t> martelloTothBound(const Instance& instance);
 

@@ -234,14 +234,9 @@ SolveResult solve(const py::handle& profits, const py::handle& weights, const py
    std::atomic<bool> stop{false};
    options.stopRequested = [&stop] { return stop.load(); };
    std::vector<knapsack::SolverResult> outcomes(static_cast<std::size_t>(runs));
-   // A proving run under a time budget gives its exact solver a thread of its own.
    const std::size_t cores = std::max(1u, std::thread::hardware_concurrency());
    const std::size_t allowed = jobs ? static_cast<std::size_t>(*jobs) : cores;
-   options.exactThread = allowed >= 2;
-   const bool pairs =
-       options.method == knapsack::Method::Prove && options.iterations == 0 && options.exactThread;
-   const std::size_t threads =
-       std::min<std::size_t>(pairs ? allowed / 2 : allowed, outcomes.size());
+   const std::size_t threads = knapsack::runThreads(options, allowed, outcomes.size());
    runWatchingSignals(outcomes.size(), threads, stop, [&](std::size_t k) {
       knapsack::SolverOptions mine = options;
       mine.seed = base + static_cast<std::uint32_t>(k);
@@ -257,12 +252,7 @@ SolveResult solve(const py::handle& profits, const py::handle& weights, const py
       result.seeds.push_back(base + static_cast<std::uint32_t>(k));
       result.runs.push_back(
           {base + static_cast<std::uint32_t>(k), r.profit, r.feasible, r.iterations, r.stop});
-      const knapsack::SolverResult& b = outcomes[best];
-      // Profits compared as integers: as doubles, two above 2^53 may tie.
-      if ((r.feasible && !b.feasible) || (r.feasible && b.feasible && r.profit > b.profit) ||
-          (!r.feasible && !b.feasible && r.value > b.value)) {
-         best = k;
-      }
+      if (knapsack::worseResult(outcomes[best], r)) best = k;
       if (r.bound) result.bound = std::min(result.bound.value_or(*r.bound), *r.bound);
    }
    const knapsack::SolverResult& r = outcomes[best];

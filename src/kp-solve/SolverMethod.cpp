@@ -107,13 +107,9 @@ std::vector<std::size_t> itemsOf(const std::vector<bool>& selection) {
    return items;
 }
 
-// The best run: one that fits before one that does not, then the higher profit (compared as
-// integers: doubles tie above 2^53), then the higher value.
 const Run& bestRun(const std::vector<Run>& runs) {
    return *std::max_element(runs.begin(), runs.end(), [](const Run& a, const Run& b) {
-      if (a.result.feasible != b.result.feasible) return b.result.feasible;
-      if (a.result.feasible) return a.result.profit < b.result.profit;
-      return a.result.value < b.result.value;
+      return knapsack::worseResult(a.result, b.result);
    });
 }
 
@@ -494,14 +490,9 @@ int runSolverMethod(const Options& o) {
       job.runs[r].seed = options.seed;
       job.runs[r].result = knapsack::solve(job.loaded.instance, options);
    };
-   // A proving run under a time budget gives its exact solver a thread of its own, out of
-   // the threads allowed; with one thread the two take turns.
    const unsigned cores = std::max(1u, std::thread::hardware_concurrency());
    const std::size_t allowed = o.jobs > 0 ? static_cast<std::size_t>(o.jobs) : cores;
-   base.exactThread = allowed >= 2;
-   const bool pairs =
-       base.method == knapsack::Method::Prove && base.iterations == 0 && base.exactThread;
-   const std::size_t threads = std::min<std::size_t>(pairs ? allowed / 2 : allowed, tasks);
+   const std::size_t threads = knapsack::runThreads(base, allowed, tasks);
    if (threads <= 1) {
       for (std::size_t t = 0; t < tasks; ++t) solveTask(t);
    } else {
