@@ -72,9 +72,8 @@ void Minknap::prepare() {
    best_.selection.assign(n, false);
    findBreak();
    for (std::size_t k = 0; k < break_; ++k) best_.selection[positions_[k]] = true;
-   if (everythingFits_) {
+   if (break_ == positions_.size()) {  // everything fits
       best_.profit = breakProfit_;
-      best_.weight = breakWeight_;
       lower_ = upper_ = breakProfit_;
       status_ = ExactStatus::Proved;
       return;
@@ -91,7 +90,6 @@ void Minknap::prepare() {
       }
    }
    best_.profit = profit;
-   best_.weight = weight;
    lower_ = profit;
    // Dantzig's bound: the break item taken in part.
    const std::uint32_t b = positions_[break_];
@@ -158,7 +156,6 @@ void Minknap::findBreak() {
       }
       lo = more;
    }
-   everythingFits_ = true;
    break_ = positions_.size();
    breakWeight_ = capacity_ - room;
 }
@@ -237,7 +234,6 @@ void Minknap::hear(const ExactControl& control) {
 void Minknap::record(const State& s, std::size_t step, std::uint32_t item) {
    lower_ = s.profit;
    best_.profit = s.profit;
-   best_.weight = s.weight;
    best_.history = s.history;
    best_.step = step;
    best_.lastItem = item;

@@ -82,7 +82,6 @@ private:
    };
    struct Best {
       std::int64_t profit = -1;  // standard form
-      std::int64_t weight = 0;
       std::uint64_t history = 0;
       std::size_t step = 0;        // the last step the history covers
       std::uint32_t lastItem = 0;  // its item (the step may be a merge that was paused)
@@ -123,7 +122,6 @@ private:
    std::size_t rightFixed_ = 0;    // [rightFixed_, end): reduced, never packed
    std::int64_t breakProfit_ = 0;  // of the items before the break item
    std::int64_t breakWeight_ = 0;
-   bool everythingFits_ = false;
    bool addLeftNext_ = false;
    std::size_t reducedCount_ = 0;
 

@@ -268,7 +268,8 @@ SolverResult anneal(const Instance& instance, const SolverOptions& options,
 }
 
 // The selection and totals of `result` replaced by the exact solver's own best when that is
-// better, and the bound and proof taken from the exact solver.
+// better, and the bound and proof taken from the exact solver; `result.stop` is the caller's
+// unless the answer is proved.
 void takeExact(const Instance& instance, const Minknap& exact, SolverResult& result) {
    if (exact.status() == ExactStatus::NoFit) return;
    const std::optional<std::int64_t> own = exact.ownProfit();
@@ -279,16 +280,11 @@ void takeExact(const Instance& instance, const Minknap& exact, SolverResult& res
       result.weight = totals.weight;
       result.feasible = totals.weight <= instance.capacity();
       result.value = selectionValue(totals.profit, totals.weight, instance.capacity());
-      result.exactFound = true;
    }
    const std::int64_t upper = exact.upperBound();
    result.bound = result.bound ? std::min(*result.bound, upper) : upper;
    result.provenOptimal = result.feasible && result.profit >= *result.bound;
-   if (result.provenOptimal) {
-      result.stop = "optimum";
-   } else if (exact.status() == ExactStatus::MemoryLimit && result.stop.empty()) {
-      result.stop = "memory";
-   }
+   if (result.provenOptimal) result.stop = "optimum";
 }
 
 // States the exact solver merges in its first turn, in the run's own thread, about 15 ms: most

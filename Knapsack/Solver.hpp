@@ -82,7 +82,6 @@ struct SolverResult {
                                        // floor (martelloTothBound() is tighter); never above it.
    bool provenOptimal = false;         // it fits and its profit reaches `bound`
    double exactSeconds = 0;            // spent by the exact solver
-   bool exactFound = false;  // the selection is the exact solver's (better than the annealing's)
 };
 
 // One run. Re-entrant: it reads the instance and keeps its own components and generator, so
