@@ -62,10 +62,6 @@ std::size_t selectBreak(std::vector<T>& order, std::int64_t capacity, Ranks befo
    return order.size();
 }
 
-}  // namespace
-
-namespace {
-
 // The break, the sorted band and the zones, over items or keyed items alike.
 template <class T, class Ranks, class ItemOf>
 void arrange(const Instance& standard, std::vector<T>& order, Ranks before, ItemOf itemOf,
