@@ -6,7 +6,6 @@
 #include <vector>
 
 #include "Kestrel/Constructive.hpp"
-#include "Kestrel/RandGen.hpp"
 #include "Knapsack/Core.hpp"
 #include "Knapsack/Greedy.hpp"
 #include "Knapsack/Instance.hpp"
@@ -27,10 +26,12 @@ private:
    const Core& core;
 };
 
-// Each item packed with probability 1/2, from the generator it is given.
+// Each item packed with probability 1/2, from the generator it is given (any class with
+// RandGen's rand(n)).
+template <class Random>
 class RandomStart final : public kestrel::Constructive<Solution> {
 public:
-   RandomStart(const Instance& instance, kestrel::RandGen& rg) : instance(instance), rg(rg) {}
+   RandomStart(const Instance& instance, Random& rg) : instance(instance), rg(rg) {}
    kestrel::op<Solution> generateSolution(double /*timelimit*/) override {
       std::vector<bool> packed(instance.size());
       for (std::size_t i = 0; i < packed.size(); ++i) packed[i] = rg.rand(2) == 1;
@@ -39,7 +40,7 @@ public:
 
 private:
    const Instance& instance;
-   kestrel::RandGen& rg;
+   Random& rg;
 };
 
 // Nothing packed.

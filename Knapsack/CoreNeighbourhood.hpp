@@ -2,6 +2,7 @@
 // item, and flips outside the core drawn zone by zone among packed and unpacked items.
 #pragma once
 
+#include <algorithm>
 #include <array>
 #include <cstdint>
 #include <memory>
@@ -9,7 +10,7 @@
 #include <vector>
 
 #include "Kestrel/NS.hpp"
-#include "Kestrel/RandGen.hpp"
+#include "Kestrel/Xoshiro256.hpp"
 #include "Knapsack/Core.hpp"
 #include "Knapsack/Evaluator.hpp"
 #include "Knapsack/Move.hpp"
@@ -22,16 +23,19 @@ namespace knapsack {
 // The other moves flip an item outside the core: first one of the non-empty lists (before or
 // after the core; packed or unpacked) is chosen uniformly, then an item in it, so that the few
 // packed items after the core and unpacked ones before it are proposed as often as the many
-// others. The lists follow every move applied through this neighbourhood's moves; a solution
-// in any other state (a copy of the best, a fresh start) makes them be rebuilt, in O(n), at the
-// next draw.
+// others. The lists follow every move applied through this neighbourhood's moves, in O(1). They
+// also keep a journal of those moves, so that a solution that is an earlier state of the same
+// line of moves (a copy of the best, to which the annealing goes back) is reached by undoing
+// the moves since then; any other solution (a fresh start) makes them be rebuilt, in O(n).
 //
 // nextMove() refills and returns the neighbourhood's own move (valid until the next call);
-// randomMove() returns a copy of it. Holds the evaluator, the core and the generator by
-// reference: one neighbourhood per thread.
+// randomMove() returns a copy of it. Random is Xoshiro256, RandGen or any class with their
+// rand(n) and rand01(). Holds the evaluator, the core and the generator by reference: one
+// neighbourhood per thread.
+template <class Random = kestrel::Xoshiro256>
 class CoreNeighbourhood final : public kestrel::NS<ESolution>, private MoveListener {
 public:
-   CoreNeighbourhood(const KnapsackEvaluator& evaluator, const Core& core, kestrel::RandGen& rg,
+   CoreNeighbourhood(const KnapsackEvaluator& evaluator, const Core& core, Random& rg,
                      double coreShare = 0.7, double swapShare = 0.5)
        : core(core),
          rg(rg),
@@ -53,7 +57,7 @@ public:
       const std::size_t n = core.order.size();
       if (n == 0) return nullptr;
       const Solution& s = se.first;
-      if (s.marker != this || s.mark != mark) rebuild(s);
+      if (s.marker != this || s.mark != mark) follow(s);
       const double u = rg.rand01();
       const std::size_t coreSize = core.end - core.begin;
       if (u < coreShare || outsideLists == 0) {
@@ -87,8 +91,62 @@ public:
       return std::make_unique<KnapsackMove>(*next);
    }
 
+   // Whether the lists hold exactly the packed and the unpacked items of `s`, zone by zone
+   // (O(n), for checks).
+   bool describes(const Solution& s) const {
+      std::size_t listed = 0;
+      for (int list = 0; list < 6; ++list) {
+         for (std::size_t k = 0; k < lists[list].size(); ++k) {
+            const std::uint32_t item = lists[list][k];
+            if (listOf(core.zone[item], s.packed[item]) != list || position[item] != k)
+               return false;
+         }
+         listed += lists[list].size();
+      }
+      return listed == core.order.size();
+   }
+
 private:
+   // A move applied through this neighbourhood: the state it led to, and its items.
+   struct Entry {
+      std::uint64_t mark;
+      std::uint32_t first;
+      std::uint32_t second;  // noItem for a flip
+   };
+   static constexpr std::uint32_t noItem = 0xffffffff;
+
    static int listOf(int zone, bool packed) { return zone * 2 + (packed ? 1 : 0); }
+
+   // Brings the lists to solution `s`: back along the journal when `s` is one of its states and
+   // that undoes fewer moves than there are items, else by a rebuild.
+   void follow(const Solution& s) {
+      if (built && s.marker == this) {
+         const auto since =
+             std::upper_bound(journal.begin(), journal.end(), s.mark,
+                              [](std::uint64_t m, const Entry& e) { return m < e.mark; });
+         const bool inJournal =
+             s.mark == floorMark || (since != journal.begin() && std::prev(since)->mark == s.mark);
+         if (inJournal && static_cast<std::size_t>(journal.end() - since) < core.order.size()) {
+            for (auto e = journal.end(); e != since;) {
+               --e;
+               toggle(e->first);
+               if (e->second != noItem) toggle(e->second);
+            }
+            journal.erase(since, journal.end());
+            countOutside();
+            mark = s.mark;
+            return;
+         }
+      }
+      rebuild(s);
+   }
+
+   // Moves `item` to the other list of its zone, without looking at any solution.
+   void toggle(std::uint32_t item) {
+      const std::vector<std::uint32_t>& packed = lists[listOf(core.zone[item], true)];
+      const bool inPacked = position[item] < packed.size() && packed[position[item]] == item;
+      moveItem(item, !inPacked);
+   }
 
    void rebuild(const Solution& s) {
       for (auto& list : lists) list.clear();
@@ -100,6 +158,9 @@ private:
          list.push_back(item);
       }
       countOutside();
+      journal.clear();
+      built = true;
+      floorMark = mark = ++lastMark;
       s.marker = this;
       s.mark = mark;
    }
@@ -125,29 +186,39 @@ private:
    }
 
    void applied(const KnapsackMove& m, Solution& s) override {
-      const bool synced = s.marker == this && s.mark == mark;
-      ++mark;
-      if (synced) {
-         moveItem(m.getFirst(), s.packed[m.getFirst()]);
-         if (m.getKind() == KnapsackMove::Kind::Swap)
-            moveItem(m.getSecond(), s.packed[m.getSecond()]);
-         if (core.zone[m.getFirst()] != InCore) countOutside();
-         s.marker = this;
-         s.mark = mark;
-      } else {
-         s.marker = nullptr;  // rebuilt at the next draw
+      if (!built || s.marker != this || s.mark != mark) {
+         s.marker = nullptr;  // not the state the lists describe: rebuilt at the next draw
+         return;
       }
+      const bool swap = m.getKind() == KnapsackMove::Kind::Swap;
+      moveItem(m.getFirst(), s.packed[m.getFirst()]);
+      if (swap) moveItem(m.getSecond(), s.packed[m.getSecond()]);
+      if (core.zone[m.getFirst()] != InCore) countOutside();
+      mark = ++lastMark;
+      s.mark = mark;
+      // A journal as long as the instance is cut by half, oldest first: going back further
+      // would cost more than a rebuild.
+      if (journal.size() >= std::max<std::size_t>(core.order.size(), 64)) {
+         const auto half = journal.begin() + static_cast<std::ptrdiff_t>(journal.size() / 2);
+         floorMark = std::prev(half)->mark;
+         journal.erase(journal.begin(), half);
+      }
+      journal.push_back({mark, m.getFirst(), swap ? m.getSecond() : noItem});
    }
 
    const Core& core;
-   kestrel::RandGen& rg;
+   Random& rg;
    KnapsackMove move;
    double coreShare;
    double swapShare;
    std::array<std::vector<std::uint32_t>, 6> lists;  // zone x (unpacked, packed)
    std::vector<std::uint32_t> position;              // index of each item in its list
    unsigned outsideLists = 0;                        // non-empty lists outside the core
-   std::uint64_t mark = 1;
+   bool built = false;                               // the lists describe some solution
+   std::uint64_t mark = 0;                           // of the state the lists describe
+   std::uint64_t lastMark = 0;                       // the latest mark given out
+   std::vector<Entry> journal;  // the moves since the state marked floorMark, in order
+   std::uint64_t floorMark = 0;
 };
 
 }  // namespace knapsack

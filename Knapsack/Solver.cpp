@@ -13,9 +13,9 @@
 
 #include "Kestrel/Heuristics/SA/SimulatedAnnealing.hpp"
 #include "Kestrel/InitialSearch.hpp"
-#include "Kestrel/RandGen.hpp"
 #include "Kestrel/StopCriteria.hpp"
 #include "Kestrel/Timer.hpp"
+#include "Kestrel/Xoshiro256.hpp"
 #include "Knapsack/Constructives.hpp"
 #include "Knapsack/Core.hpp"
 #include "Knapsack/CoreNeighbourhood.hpp"
@@ -31,7 +31,7 @@ namespace knapsack {
 namespace {
 
 using Annealing = kestrel::SimulatedAnnealing<ESolution, Evaluation, kestrel::GeometricCooling,
-                                              CoreNeighbourhood>;
+                                              CoreNeighbourhood<>, kestrel::Xoshiro256>;
 
 // Passes the annealing's stage reports on in the original instance's values, keeps the best
 // selection that fits (a cycle under the mild penalty may end on one that does not), and
@@ -93,7 +93,7 @@ SolverResult anneal(const Instance& instance, const SolverOptions& options,
    const Instance& standard = form.reduced();
    const Core core = makeCore(standard, options.coreRadius, options.windowRadius);
    const bool anyFits = standard.capacity() >= 0;
-   kestrel::RandGen rg(options.seed);
+   kestrel::Xoshiro256 rg(options.seed);
    KnapsackEvaluator evaluator(standard);
 
    SolverResult result;

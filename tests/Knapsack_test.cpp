@@ -148,6 +148,34 @@ TEST(KnapsackMove, CostsEqualAFullEvaluation) {
    }
 }
 
+// The neighbourhood's lists follow the moves applied, go back along their journal to a copy of
+// an earlier state (the best, to which the annealing returns), and are rebuilt for a state
+// older than the journal or foreign to it.
+TEST(KnapsackNeighbourhood, ListsFollowMovesAndGoBackToEarlierStates) {
+   std::mt19937 gen(3);
+   const Instance in = randomInstance(gen, 300, 1, 1000, 1, 0.5);
+   const knapsack::Core core = knapsack::makeCore(in, 20);
+   knapsack::KnapsackEvaluator ev(in);
+   kestrel::Xoshiro256 rg(5);
+   knapsack::CoreNeighbourhood<> ns(ev, core, rg, 0.5);
+   std::vector<bool> start(in.size());
+   for (std::size_t i = 0; i < start.size(); ++i) start[i] = gen() % 2 == 0;
+   knapsack::ESolution se(knapsack::makeSolution(in, start), knapsack::Evaluation());
+   std::vector<knapsack::ESolution> saved;
+   const knapsack::ESolution foreign = se;  // never moved through the neighbourhood
+   for (int step = 1; step <= 3000; ++step) {
+      knapsack::KnapsackMove* move = ns.nextMove(se);
+      ASSERT_TRUE(move);
+      ASSERT_TRUE(ns.describes(se.first)) << step;
+      if (move->canBeApplied(se)) move->applyUpdate(se);
+      if (step % 40 == 0) saved.push_back(se);
+      if (step % 170 == 0) se = saved[gen() % saved.size()];  // recent ones and older ones
+      if (step % 1001 == 0) se = foreign;
+   }
+   ASSERT_TRUE(ns.nextMove(se));
+   EXPECT_TRUE(ns.describes(se.first));
+}
+
 TEST(KnapsackCore, RanksByExactRatioWithTiesByIndex) {
    const std::int64_t big = std::int64_t{1} << 60;  // past 2^53: the exact comparison throughout
    struct Case {

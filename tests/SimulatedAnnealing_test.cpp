@@ -1,6 +1,9 @@
 // SimulatedAnnealing: the move-cost path against apply-and-re-evaluate, seeded determinism,
 // budgets, the target, the calibration, and the evaluator's move costs.
+#include <algorithm>
 #include <cmath>
+#include <functional>
+#include <limits>
 #include <memory>
 #include <vector>
 
@@ -80,7 +83,8 @@ struct Outcome {
 };
 
 Outcome anneal(unsigned seed, bool useMoveCosts, std::uint64_t budget,
-               kestrel::op<double> target = std::nullopt) {
+               kestrel::op<double> target = std::nullopt,
+               const std::function<void(Annealing::Parameters&)>& tune = {}) {
    ScoreEvaluator ev({3, 9, 4, 8, 1, 6, 7, 2, 5, 10});
    FixedConstructive start(Bits(10, false));
    kestrel::BasicInitialSearch<Pair> init(start, ev);
@@ -92,6 +96,7 @@ Outcome anneal(unsigned seed, bool useMoveCosts, std::uint64_t budget,
    parameters.useMoveCosts = useMoveCosts;
    parameters.stageIterations = 50;
    parameters.target = target;
+   if (tune) tune(parameters);
    Annealing sa(ev, init, ns, rg, parameters);
    Outcome out;
    sa.addObserver(out.record);
@@ -136,6 +141,31 @@ TEST(SimulatedAnnealing, FindsTheOptimumAndStopsAtTheTarget) {
    EXPECT_EQ(run.reason, kestrel::AnnealingStop::Target);
    EXPECT_LT(run.iterations, 1000000u);
    EXPECT_EQ(run.best, (Bits{false, true, false, true, false, false, true, false, false, true}));
+}
+
+// A loss is at most 17 here (a score of 10 and the penalty of 7), below 30 temperatures of 1:
+// refusing losses beyond the cut-off without a draw changes nothing on such a run. A cut-off of
+// 0 refuses every loss, so the current value never falls.
+TEST(SimulatedAnnealing, TheCutOffRefusesOnlyLossesBeyondIt) {
+   const auto withCut = [](double cut, double endT) {
+      return [cut, endT](Annealing::Parameters& p) {
+         p.startTemperature = 20;
+         p.endTemperature = endT;
+         p.rejectBeyond = cut;
+      };
+   };
+   const double never = std::numeric_limits<double>::infinity();
+   for (unsigned seed : {1u, 2u, 3u}) {
+      const Outcome cut = anneal(seed, true, 5000, std::nullopt, withCut(30, 1));
+      const Outcome uncut = anneal(seed, true, 5000, std::nullopt, withCut(never, 1));
+      EXPECT_EQ(cut.record.currents, uncut.record.currents) << seed;
+      EXPECT_EQ(cut.record.bests, uncut.record.bests) << seed;
+      EXPECT_GT(cut.record.bests.size(), 1u);
+
+      const Outcome greedy = anneal(seed, true, 5000, std::nullopt, withCut(0, 1));
+      EXPECT_TRUE(std::is_sorted(greedy.record.currents.begin(), greedy.record.currents.end()));
+      EXPECT_NE(greedy.record.currents, uncut.record.currents) << seed;
+   }
 }
 
 TEST(SimulatedAnnealing, CalibratedTemperatureAcceptsTheAskedShare) {

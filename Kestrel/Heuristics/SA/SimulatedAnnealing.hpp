@@ -74,9 +74,14 @@ auto drawMove(N& ns, const XES& se) {
 // (StopCriteria::maxEvCount), or both. The caller's stop rule (shouldStop) is asked after every
 // stage. The search prints nothing; all its randomness comes from the RandGen it is given
 // (and from whatever the neighbourhood draws), so the same seed and an iteration budget give
-// the same run.
+// the same run. Random is RandGen or any class with its rand01() (Xoshiro256 draws without a
+// virtual call).
+//
+// A worsening move whose loss exceeds `rejectBeyond` temperatures is refused without a draw:
+// exp() would accept it with a probability below e^-30, and the test costs less than exp().
 template <class XES, class XEv = typename XES::second_type,
-          class CoolingSchedule = GeometricCooling, class Neighbourhood = NS<XES, XEv, XES>>
+          class CoolingSchedule = GeometricCooling, class Neighbourhood = NS<XES, XEv, XES>,
+          class Random = RandGen>
 class SimulatedAnnealing : public SingleObjSearch<XES, XEv> {
 public:
    struct Parameters {
@@ -89,6 +94,7 @@ public:
       double restartShare = 0.1;  // back to the best after this share of the budget without a
                                   // new best; 0 never
       bool useMoveCosts = true;   // price moves by Move::cost() when they can
+      double rejectBeyond = 30;   // losses over this many temperatures are refused outright
       op<double> target;          // stop once a feasible best reaches this value
    };
 
@@ -96,7 +102,7 @@ private:
    GeneralEvaluator<XES, XEv, XES>& evaluator;
    InitialSearch<XES, XEv, XES>& constructive;
    Neighbourhood& ns;
-   RandGen& rg;
+   Random& rg;
    Parameters parameters;
    CoolingSchedule schedule;
    std::vector<AnnealingObserver<XES>*> observers;
@@ -107,7 +113,7 @@ private:
 
 public:
    SimulatedAnnealing(GeneralEvaluator<XES, XEv, XES>& _evaluator,
-                      InitialSearch<XES, XEv, XES>& _constructive, Neighbourhood& _ns, RandGen& _rg,
+                      InitialSearch<XES, XEv, XES>& _constructive, Neighbourhood& _ns, Random& _rg,
                       Parameters _parameters = Parameters(),
                       CoolingSchedule _schedule = CoolingSchedule())
        : evaluator(_evaluator),
@@ -211,6 +217,10 @@ public:
          if (iterationBudget > 0) length = std::min(length, iterationBudget - iterations);
          std::uint64_t accepted = 0;
          const double t = temperature;
+         const double cut = -parameters.rejectBeyond * t;  // gains below it are refused
+         const auto accepts = [&](double gain) {
+            return gain >= 0 || (gain >= cut && rg.rand01() < std::exp(gain / t));
+         };
          for (std::uint64_t k = 0; k < length; ++k) {
             ++iterations;
             auto drawn = detail::drawMove(ns, se);
@@ -221,7 +231,7 @@ public:
             if (parameters.useMoveCosts) cost = move.cost(se, false);
             if (cost) {
                const double gain = sense * cost->evaluation();
-               if (gain < 0 && !(rg.rand01() < std::exp(gain / t))) continue;
+               if (!accepts(gain)) continue;
                move.applyUpdate(se);
                se.second.setObjFunction(se.second.getObjFunction() + cost->getObjFunction());
                se.second.setInfMeasure(se.second.getInfMeasure() + cost->getInfMeasure());
@@ -232,7 +242,7 @@ public:
                move.applyUpdate(candidate);
                evaluator.reevaluate(candidate);
                const double gain = sense * (candidate.second.evaluation() - se.second.evaluation());
-               if (gain < 0 && !(rg.rand01() < std::exp(gain / t))) continue;
+               if (!accepts(gain)) continue;
                using std::swap;
                swap(se.first, candidate.first);
                se.second = candidate.second;
