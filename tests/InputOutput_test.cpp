@@ -145,7 +145,8 @@ INSTANTIATE_TEST_SUITE_P(
             "FiftyMegabyteToken",
             "head -c 50000000 /dev/zero | tr '\\0' 7 | (ulimit -v 300000; exec \"$SOLVE\" --seed 1 "
             "/dev/stdin)",
-            1, "the item count is not an integer in the int range: \"777777777777777777777777...\"",
+            1,
+            "the item count is not an integer in the 64-bit range: \"777777777777777777777777...\"",
             "", true},
         // Names and path faults.
         IoCase{"NameWithAnEscapeSequence", "exec \"$SOLVE\" $'a\\033[2Jb.txt'", 1,

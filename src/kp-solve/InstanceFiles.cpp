@@ -1,6 +1,8 @@
 // Opening instance files once, telling their layout, and reading plain, pairs and CSV files.
 #include "kp-solve/InstanceFiles.hpp"
 
+#include <sys/stat.h>
+
 #include <cerrno>
 #include <cstdlib>
 #include <fstream>
@@ -11,6 +13,7 @@
 
 #include "KP-plume.hpp"
 #include "KP-run.hpp"
+#include "Knapsack/InstanceIo.hpp"
 
 namespace kpsolve {
 
@@ -310,15 +313,31 @@ std::vector<LoadedInstance> readInstances(const Source& source, Format format,
       }
       return readCsv(source, notes, skipped);
    }
-   lexmill::Scanner scanner = source.scanner();
-   KP_plume::ProblemContext read;
-   read.read(scanner, format == Format::Pairs ? KP_plume::InstanceLayout::Pairs
-                                              : KP_plume::InstanceLayout::Plain);
+   const knapsack::Layout layout =
+       format == Format::Pairs ? knapsack::Layout::Pairs : knapsack::Layout::Plain;
    LoadedInstance loaded;
    loaded.file = source.file;
    loaded.name = source.file;
    loaded.format = format;
-   loaded.instance = KP_plume::toSolverInstance(read);
+   try {
+      if (source.text) {
+         loaded.instance = knapsack::readInstance(*source.text, layout);
+      } else {
+         std::ifstream in(source.file, std::ios::binary);
+         if (!in) throw InstanceError("cannot be opened for reading");
+         // A file whose blocks cover its size has no holes: its bytes are data.
+         struct stat status {};
+         std::optional<std::uint64_t> size;
+         bool dense = false;
+         if (::stat(source.file.c_str(), &status) == 0) {
+            size = static_cast<std::uint64_t>(status.st_size);
+            dense = static_cast<std::uint64_t>(status.st_blocks) * 512 >= *size;
+         }
+         loaded.instance = knapsack::readInstance(in, layout, size, dense);
+      }
+   } catch (const knapsack::FormatError& e) {
+      throw InstanceError(e.what());
+   }
    std::vector<LoadedInstance> instances;
    instances.push_back(std::move(loaded));
    return instances;

@@ -1,6 +1,6 @@
 // libFuzzer target: arbitrary bytes through the token scanner and the instance reader of every
-// layout, then the evaluation of the loaded instance and the solver's model on it. A crash, a
-// sanitizer report or a failed check is a bug.
+// layout (and the block reader against the program's loader), then the evaluation of the loaded
+// instance and the solver's model on it. A crash, a sanitizer report or a failed check is a bug.
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
@@ -17,6 +17,7 @@
 #include "Knapsack/Instance.hpp"
 #include "Knapsack/Solver.hpp"
 #include "QuietOutput.hpp"
+#include "support/ReaderAgreement.hpp"
 
 namespace {
 
@@ -108,5 +109,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
    scanTokens(text);
    loadAndEvaluate(text);
    readPairs(text);
+   for (knapsack::Layout layout : {knapsack::Layout::Plain, knapsack::Layout::Pairs}) {
+      check(!testsupport::readersDisagree(text, layout), "the block reader reads as the loader");
+   }
    return 0;
 }

@@ -1,0 +1,297 @@
+// The block reader of plain and pairs instance files: std::from_chars on every token that lies
+// whole in the block, and a byte-by-byte reading for the rest (tokens cut by a block's end,
+// signs, form feeds, faults), which also keeps the first bytes of a faulty token for its
+// message.
+#include "Knapsack/InstanceIo.hpp"
+
+#include <algorithm>
+#include <array>
+#include <charconv>
+#include <limits>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace knapsack {
+
+namespace {
+
+constexpr std::size_t kBlockBytes = std::size_t{1} << 20;
+constexpr std::size_t kHeadBytes = 24;  // of a faulty token, shown in its message
+
+bool isSeparator(char c) { return c == ' ' || c == '\n' || c == '\r' || c == '\t'; }
+
+// Per byte: whether it ends a token (a separator or NUL), as one table lookup in the scan.
+constexpr std::array<bool, 256> kEndsToken = [] {
+   std::array<bool, 256> table{};
+   for (unsigned char c : {' ', '\n', '\r', '\t', '\0'}) table[c] = true;
+   return table;
+}();
+bool endsToken(char c) { return kEndsToken[static_cast<unsigned char>(c)]; }
+
+// A token shown in a message: printable ASCII as it is, other bytes as \xHH, cut after
+// kHeadBytes bytes with "...".
+std::string shown(const std::string& head, bool longer) {
+   std::string out = "\"";
+   for (char c : head) {
+      const auto byte = static_cast<unsigned char>(c);
+      if (byte >= 0x20 && byte < 0x7f) {
+         out += c;
+      } else {
+         const char* hex = "0123456789abcdef";
+         out += "\\x";
+         out += hex[byte >> 4];
+         out += hex[byte & 15];
+      }
+   }
+   if (longer) out += "...";
+   return out + "\"";
+}
+
+// The input's tokens, from a stream in blocks or from a text held in memory.
+class Tokens {
+public:
+   explicit Tokens(std::istream& in) : in(&in), block(kBlockBytes) {}
+   explicit Tokens(std::string_view text) : data(text.data()), end(text.size()), atEnd(true) {}
+
+   enum class Read { Value, Fault, End };
+
+   // The next token: its value, a fault (head() then holds its start), or the end.
+   Read next(std::int64_t& value) {
+      if (!skipSeparators()) return Read::End;
+      // The common token: digits with an optional minus, whole in the block.
+      const char* first = data + pos;
+      const char* last = first;
+      const char* stop = data + end;
+      while (last != stop && !endsToken(*last)) ++last;
+      if (last != stop || atEnd) {
+         const char c = *first;
+         if ((c >= '0' && c <= '9') || c == '-') {
+            const auto [ptr, error] = std::from_chars(first, last, value);
+            if (error == std::errc()) {
+               (void)ptr;  // bytes after the digits end the number, as extraction does
+               pos = static_cast<std::size_t>(last - data);
+               return Read::Value;
+            }
+         }
+      }
+      return slowToken(value);
+   }
+
+   // The first bytes of the last faulty token, and whether it had more.
+   const std::string& head() const { return faultHead; }
+   bool headCut() const { return faultLonger; }
+
+   // Bytes consumed so far.
+   std::uint64_t consumed() const { return before + pos; }
+
+   bool failed() const { return in && in->bad(); }
+
+private:
+   // Moves past separators, refilling as needed; false at the end of the input.
+   bool skipSeparators() {
+      while (true) {
+         while (pos < end && isSeparator(data[pos])) ++pos;
+         if (pos < end) {
+            if (data[pos] == '\0') {
+               ended = true;
+               return false;
+            }
+            return true;
+         }
+         if (!refill()) return false;
+      }
+   }
+
+   // The next byte of the input, or -1 at its end (a NUL byte included).
+   int peek() {
+      if (pos == end && !refill()) return -1;
+      const char c = data[pos];
+      if (c == '\0') {
+         ended = true;
+         return -1;
+      }
+      return static_cast<unsigned char>(c);
+   }
+
+   bool refill() {
+      if (!in || ended || atEnd) return false;
+      before += end;
+      pos = end = 0;
+      in->read(block.data(), static_cast<std::streamsize>(block.size()));
+      end = static_cast<std::size_t>(in->gcount());
+      data = block.data();
+      if (end < block.size()) atEnd = true;
+      return end > 0;
+   }
+
+   // Any token, byte by byte: white space (a vertical tab or a form feed; the separators are
+   // already skipped), a sign, digits, then bytes that end the number.
+   Read slowToken(std::int64_t& value) {
+      enum class Part { Space, Sign, Digits, Rest } part = Part::Space;
+      bool negative = false;
+      bool anyDigit = false;
+      bool overflow = false;
+      std::uint64_t magnitude = 0;
+      const std::uint64_t limit = std::uint64_t{1} << 63;  // a negative value's largest size
+      faultHead.clear();
+      faultLonger = false;
+      for (int next = peek(); next >= 0 && !isSeparator(static_cast<char>(next)); next = peek()) {
+         const char c = static_cast<char>(next);
+         ++pos;
+         if (faultHead.size() < kHeadBytes) {
+            faultHead += c;
+         } else {
+            faultLonger = true;
+         }
+         if (part == Part::Space && (c == '\v' || c == '\f')) continue;
+         if (part == Part::Space) {
+            part = Part::Sign;
+            if (c == '+' || c == '-') {
+               negative = c == '-';
+               continue;
+            }
+         }
+         if (part == Part::Sign) part = Part::Digits;
+         if (part == Part::Digits) {
+            if (c >= '0' && c <= '9') {
+               anyDigit = true;
+               const auto digit = static_cast<std::uint64_t>(c - '0');
+               if (magnitude > (limit - digit) / 10) {
+                  overflow = true;
+               } else {
+                  magnitude = magnitude * 10 + digit;
+               }
+               continue;
+            }
+            part = Part::Rest;
+         }
+      }
+      if (!anyDigit || overflow || (!negative && magnitude == limit)) return Read::Fault;
+      value = negative ? static_cast<std::int64_t>(0 - magnitude)
+                       : static_cast<std::int64_t>(magnitude);
+      return Read::Value;
+   }
+
+   std::istream* in = nullptr;
+   std::vector<char> block;
+   const char* data = nullptr;
+   std::size_t pos = 0;
+   std::size_t end = 0;
+   std::uint64_t before = 0;  // bytes of the blocks before this one
+   bool atEnd = false;        // the stream gave its last block
+   bool ended = false;        // a NUL byte was met
+   std::string faultHead;
+   bool faultLonger = false;
+};
+
+// The integers of an instance, named and counted for the messages.
+class Reader {
+public:
+   Reader(Tokens& tokens, std::optional<std::uint64_t> size) : tokens(tokens), size(size) {}
+
+   std::int64_t next(const char* what, std::int64_t index, std::uint64_t needed) {
+      std::int64_t value = 0;
+      switch (tokens.next(value)) {
+         case Tokens::Read::Value:
+            ++read;
+            return value;
+         case Tokens::Read::Fault: {
+            std::string name = what;
+            if (index >= 0) name += " " + std::to_string(index);
+            std::string message = name + " is not an integer in the 64-bit range: " +
+                                  shown(tokens.head(), tokens.headCut());
+            if (tokens.head().rfind("\xef\xbb\xbf", 0) == 0) {
+               message += " (a UTF-8 byte order mark)";
+            }
+            throw FormatError(message);
+         }
+         case Tokens::Read::End:
+            break;
+      }
+      if (tokens.failed()) throw FormatError("the file could not be read");
+      std::string message = "the file ends after " + std::to_string(read) +
+                            (read == 1 ? " integer" : " integers") + "; " + std::to_string(needed) +
+                            " are needed";
+      if (needed > 2) message += " (2 + 2n with n = " + std::to_string((needed - 2) / 2) + ")";
+      throw FormatError(message);
+   }
+
+   std::optional<std::uint64_t> remaining() const {
+      if (!size) return std::nullopt;
+      return *size > tokens.consumed() ? *size - tokens.consumed() : 0;
+   }
+
+private:
+   Tokens& tokens;
+   std::optional<std::uint64_t> size;
+   std::uint64_t read = 0;
+};
+
+Instance readWith(Tokens& tokens, Layout layout, std::optional<std::uint64_t> size,
+                  bool bytesAreData) {
+   Reader reader(tokens, size);
+   const std::int64_t items = reader.next("the item count", -1, 2);
+   if (items < 0) throw FormatError("the item count is negative: " + std::to_string(items));
+   constexpr std::int64_t most = std::numeric_limits<std::uint32_t>::max();
+   if (items > most) {
+      throw FormatError("the item count " + std::to_string(items) + " is more than the " +
+                        std::to_string(most) + " items an instance may hold");
+   }
+   const auto n = static_cast<std::uint64_t>(items);
+   const std::uint64_t needed = 2 + 2 * n;
+   const std::int64_t capacity = reader.next("the capacity", -1, needed);
+   // Each further integer takes at least one byte: refuse a count that the rest cannot hold
+   // before allocating for it.
+   const std::optional<std::uint64_t> left = reader.remaining();
+   if (left && needed - 2 > *left) {
+      throw FormatError("the item count " + std::to_string(items) +
+                        " is larger than the file can hold: " + std::to_string(needed - 2) +
+                        " more integers are needed and only " + std::to_string(*left) +
+                        " bytes remain");
+   }
+   // Memory follows the integers actually read, never the count claimed (a sparse file reads
+   // as NUL bytes past its data): the rows double as they fill, up to n exactly; unless the
+   // bytes left are known to hold data, and so at least n integers.
+   std::vector<std::int64_t> profits, weights;
+   if (left && bytesAreData) {
+      profits.reserve(n);
+      weights.reserve(n);
+   }
+   const auto append = [n](std::vector<std::int64_t>& row, std::int64_t value) {
+      if (row.size() == row.capacity()) {
+         row.reserve(std::min<std::uint64_t>(n, std::max<std::uint64_t>(65536, 2 * row.size())));
+      }
+      row.push_back(value);
+   };
+   if (layout == Layout::Pairs) {
+      for (std::uint64_t i = 0; i < n; ++i) {
+         const auto index = static_cast<std::int64_t>(i);
+         append(profits, reader.next("profit", index, needed));
+         append(weights, reader.next("weight", index, needed));
+      }
+   } else {
+      for (std::uint64_t i = 0; i < n; ++i) {
+         append(profits, reader.next("profit", static_cast<std::int64_t>(i), needed));
+      }
+      for (std::uint64_t i = 0; i < n; ++i) {
+         append(weights, reader.next("weight", static_cast<std::int64_t>(i), needed));
+      }
+   }
+   return Instance(std::move(profits), std::move(weights), capacity);
+}
+
+}  // namespace
+
+Instance readInstance(std::istream& in, Layout layout, std::optional<std::uint64_t> size,
+                      bool sizeIsData) {
+   Tokens tokens(in);
+   return readWith(tokens, layout, size, sizeIsData);
+}
+
+Instance readInstance(std::string_view text, Layout layout) {
+   Tokens tokens(text);
+   return readWith(tokens, layout, text.size(), true);
+}
+
+}  // namespace knapsack

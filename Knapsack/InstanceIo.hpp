@@ -1,0 +1,40 @@
+// Reading instances in the plain layout (n, the capacity, n profits, n weights) and in pairs
+// (n, the capacity, then a profit and a weight per item): 64-bit integers read from large
+// blocks with std::from_chars, at several times the speed of a token-by-token scanner.
+#pragma once
+
+#include <cstdint>
+#include <istream>
+#include <optional>
+#include <stdexcept>
+#include <string_view>
+
+#include "Knapsack/Instance.hpp"
+
+namespace knapsack {
+
+enum class Layout { Plain, Pairs };
+
+// A file that does not hold an instance of its layout; the message says where and why.
+class FormatError : public std::runtime_error {
+public:
+   using std::runtime_error::runtime_error;
+};
+
+// Tokens are separated by line feeds, carriage returns, tabs and spaces; a NUL byte ends the
+// input. A token is read as formatted extraction of a 64-bit integer reads it: vertical tabs
+// and form feeds, an optional sign, then decimal digits up to the first other byte. What
+// follows the 2 + 2n integers is not read. Messages count the integers read and name the one
+// at fault ("profit 3", "the capacity"); an item count larger than the rest of the input can
+// hold is refused before any memory is taken for it. Memory: the two rows and a 1 MiB block.
+
+// The instance on `in`, whose remaining bytes are `size` when known (a regular file's size).
+// With `sizeIsData` (a file without holes), the rows are taken at their full size at once,
+// which saves their growth: a third of the reading time at 10^7 items.
+Instance readInstance(std::istream& in, Layout layout,
+                      std::optional<std::uint64_t> size = std::nullopt, bool sizeIsData = false);
+
+// The instance in `text`.
+Instance readInstance(std::string_view text, Layout layout);
+
+}  // namespace knapsack

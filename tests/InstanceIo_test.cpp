@@ -1,0 +1,111 @@
+// The block reader of plain and pairs files: it reads every fixture, instance and fuzzing seed as
+// the program's loader does, reads 64-bit integers, and reads a stream cut into blocks as the
+// same text held whole.
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "Knapsack/InstanceIo.hpp"
+#include "support/ReaderAgreement.hpp"
+
+namespace {
+
+using knapsack::Layout;
+
+std::string contentsOf(const std::filesystem::path& path) {
+   std::ifstream in(path, std::ios::binary);
+   return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+TEST(InstanceIo, ReadsLikeTheLoaderOnTrickyTexts) {
+   const std::vector<std::string> texts = {
+       "",
+       "3",
+       "2 10 1 2 3 4",
+       "2 10\r\n1 2\r\n3 4\r\n",
+       "2 10 +1 \v2 3 4",   // a sign, a vertical tab before a number
+       "2 10 12abc 2 3 4",  // digits end the number at the first other byte
+       "2 10 - 2 3 4",      // a sign alone
+       "2 10 1 2 3",        // one short
+       "-1 5",              // a negative count
+       "2000000000 5 1 2",  // more than the text can hold
+       "2 10 0000000000000000000000000000000000012 2 3 4",
+       "2 10 1 2 2147483648 4",            // past the int range, within 64 bits
+       "2 10 1 2 99999999999999999999 4",  // past 64 bits
+       "2 10 1 2 -9223372036854775808 4",
+       "\xef\xbb\xbf"
+       "2 10 1 2 3 4",                     // a byte order mark
+       std::string("2 10 1 2\0 3 4", 13),  // a NUL byte ends the input
+       "2 10 1 2 3 4 and then anything",
+   };
+   for (const std::string& text : texts) {
+      for (Layout layout : {Layout::Plain, Layout::Pairs}) {
+         EXPECT_EQ(testsupport::readersDisagree(text, layout), std::nullopt) << text;
+      }
+   }
+}
+
+TEST(InstanceIo, ReadsEveryStoredFileLikeTheLoader) {
+   int files = 0;
+   for (const std::string& root : {std::string(KP_FIXTURES), std::string(KP_DATA),
+                                   std::string(KP_FIXTURES) + "/../fuzz/corpus"}) {
+      for (const auto& entry : std::filesystem::recursive_directory_iterator(root)) {
+         if (!entry.is_regular_file()) continue;
+         const std::string text = contentsOf(entry.path());
+         for (Layout layout : {Layout::Plain, Layout::Pairs}) {
+            EXPECT_EQ(testsupport::readersDisagree(text, layout), std::nullopt) << entry.path();
+         }
+         ++files;
+      }
+   }
+   EXPECT_GT(files, 40);
+}
+
+TEST(InstanceIo, ReadsSixtyFourBitIntegersAndSaysWhereAFaultIs) {
+   const knapsack::Instance in =
+       knapsack::readInstance("2 5000000000\n3000000000 -7 4000000000 1\n", Layout::Plain);
+   EXPECT_EQ(in.capacity(), 5000000000);
+   EXPECT_EQ(in.profits(), (std::vector<std::int64_t>{3000000000, -7}));
+   EXPECT_EQ(in.weights(), (std::vector<std::int64_t>{4000000000, 1}));
+   struct Case {
+      const char* text;
+      const char* message;
+   };
+   for (const Case c :
+        {Case{"2 5 1 2 3 x", "weight 1 is not an integer in the 64-bit range: \"x\""},
+         Case{"2 5 1 9223372036854775808", "profit 1 is not an integer in the 64-bit range"},
+         Case{"5000000000 1", "the item count 5000000000 is more than the 4294967295 items"},
+         Case{"2 5 1     ", "the file ends after 3 integers; 6 are needed (2 + 2n with n = 2)"}}) {
+      try {
+         knapsack::readInstance(c.text, Layout::Plain);
+         ADD_FAILURE() << c.text;
+      } catch (const knapsack::FormatError& e) {
+         EXPECT_NE(std::string(e.what()).find(c.message), std::string::npos) << e.what();
+      }
+   }
+}
+
+// Three megabytes of items whose tokens, long and padded, fall across the 1 MiB blocks.
+TEST(InstanceIo, AStreamReadInBlocksReadsAsTheWholeText) {
+   std::ostringstream text;
+   const int n = 150000;
+   text << n << " 123456789012\n";
+   for (int i = 0; i < n; ++i) text << "000000000000" << i + 1 << "  \t " << 7 * i + 3 << '\n';
+   const std::string whole = text.str();
+   ASSERT_GT(whole.size(), std::size_t{3} << 20);
+   std::istringstream stream(whole);
+   const knapsack::Instance blocks = knapsack::readInstance(stream, Layout::Pairs, whole.size());
+   const knapsack::Instance held = knapsack::readInstance(whole, Layout::Pairs);
+   EXPECT_EQ(blocks.profits(), held.profits());
+   EXPECT_EQ(blocks.weights(), held.weights());
+   EXPECT_EQ(blocks.capacity(), 123456789012);
+   EXPECT_EQ(blocks.profit(n - 1), n);
+   EXPECT_EQ(blocks.weight(n - 1), 7 * (n - 1) + 3);
+}
+
+}  // namespace
