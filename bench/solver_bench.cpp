@@ -1,138 +1,124 @@
-// Iterations per second of the knapsack solver, built from the framework's components, against
-// the same search written as one plain function: the same core, moves, O(1) pricing, cooling,
-// cycles and restarts, with no virtual call, no move object and no observer.
+// Iterations per second of the knapsack solver's annealing, built from the framework's
+// components, against a minimal loop of the same search: the same core, moves, calibrated
+// schedule, cycles and restarts, written as one function over arrays in rank order with the
+// fast generator, no virtual call, no move object and no observer. Each case runs the two
+// alternately, in one process, and reports their rates and the solver's share of the loop's.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
 #include <array>
+#include <chrono>
 #include <cmath>
 #include <cstdint>
-#include <cstdio>
-#include <cstdlib>
 #include <map>
-#include <random>
 #include <utility>
 #include <vector>
 
+#include "Kestrel/Heuristics/SA/SimulatedAnnealing.hpp"
+#include "Kestrel/Xoshiro256.hpp"
 #include "Knapsack/Core.hpp"
 #include "Knapsack/Generator.hpp"
+#include "Knapsack/Solution.hpp"
 #include "Knapsack/Solver.hpp"
 
 namespace {
 
+using knapsack::Family;
 using knapsack::Instance;
 
-// Large enough that the set-up (sorting, the start) is a small part of a run at 10^6 items.
+// Large enough that the set-up (ranking, the start) is a small part of a run at 10^6 items.
 constexpr std::uint64_t kIterations = 10000000;
+constexpr int kRounds = 3;  // alternating runs of each per case; the medians are reported
 
-const Instance& instanceOf(std::size_t n) {
-   static std::map<std::size_t, Instance> cache;
-   auto found = cache.find(n);
+const Instance& instanceOf(Family family, std::size_t n) {
+   static std::map<std::pair<Family, std::size_t>, Instance> cache;
+   auto found = cache.find({family, n});
    if (found == cache.end()) {
-      found = cache.emplace(n, knapsack::generate(knapsack::Family::StronglyCorrelated, n, 1000, 1))
-                  .first;
+      found =
+          cache.emplace(std::make_pair(family, n), knapsack::generate(family, n, 1000, 1)).first;
    }
    return found->second;
 }
 
-struct PlainResult {
-   std::int64_t best = 0;
-   std::uint64_t iterations = 0;
-};
-
-// The solver's search in one function, for instances whose profits and weights are positive
-// (generated ones are): the solver's ratio order, a core of 50 ranks on each side of the break
-// item, greedy start with a fill pass, 70 % of the moves in the core (half of them swaps), the rest
-// flips drawn list by list outside it, six cycles alternating between the feasible space and a mild
-// penalty, geometric cooling in stages of 1000 moves, and a restart from the best after 10 % of
-// a cycle without a new best.
-PlainResult plainAnneal(const Instance& in, std::uint64_t iterations, std::uint32_t seed) {
+// The solver's annealing as one function, for instances whose profits and weights are positive
+// (generated ones are). Items are renumbered by the solver's ranking, so that the core is a run
+// of contiguous ranks and a move reads profit, weight and bit from three arrays. Greedy start
+// with a fill pass; temperatures calibrated as the solver does (shares 3 % and 10^-6 of the
+// worsening core moves under the mild penalty); 70 % of the moves in the core, half of them
+// swaps; the rest flips drawn list by list outside it; six cycles alternating between the
+// feasible space and the mild penalty; geometric cooling in stages of 1000 moves; a restart
+// from the best after 10 % of a cycle without a new best (relisting only the items moved since);
+// losses over 30 T refused outright.
+std::int64_t minimalLoop(const Instance& in, std::uint64_t iterations, std::uint32_t seed) {
    const std::size_t n = in.size();
    const std::int64_t capacity = in.capacity();
-   // The ranking is the solver's own, so that only the searches differ.
-   const std::vector<std::uint32_t> order = knapsack::makeCore(in, 50).order;
+   const knapsack::Core core = knapsack::makeCore(in, 50);
+   std::vector<std::int64_t> p(n), w(n);
+   for (std::size_t r = 0; r < n; ++r) {
+      p[r] = in.profit(core.order[r]);
+      w[r] = in.weight(core.order[r]);
+   }
    std::vector<std::uint8_t> packed(n, 0);
    std::int64_t profit = 0, weight = 0;
-   std::size_t breakRank = n;
-   for (std::size_t r = 0; r < n; ++r) {
-      const std::uint32_t i = order[r];
-      if (weight + in.weight(i) <= capacity) {
-         if (breakRank == n) {
-            packed[i] = 1;
-            profit += in.profit(i);
-            weight += in.weight(i);
-         }
-      } else if (breakRank == n) {
-         breakRank = r;
+   for (std::size_t r = 0; r < n; ++r) {  // greedy up to the break item, then the fill pass
+      if (weight + w[r] <= capacity && (r < core.breakRank || r > core.breakRank)) {
+         packed[r] = 1;
+         profit += p[r];
+         weight += w[r];
       }
    }
-   for (std::size_t r = breakRank; r < n; ++r) {  // fill pass
-      const std::uint32_t i = order[r];
-      if (!packed[i] && weight + in.weight(i) <= capacity) {
-         packed[i] = 1;
-         profit += in.profit(i);
-         weight += in.weight(i);
-      }
-   }
-   const std::size_t coreBegin = breakRank > 50 ? breakRank - 50 : 0;
-   const std::size_t coreEnd = std::min(n, breakRank + 51);
-   std::vector<std::uint8_t> zone(n);
-   for (std::size_t r = 0; r < n; ++r) zone[order[r]] = r < coreBegin ? 0 : r < coreEnd ? 1 : 2;
+   const std::size_t coreBegin = core.begin, coreSize = core.end - core.begin;
+   const auto zoneOf = [&](std::size_t r) { return r < core.begin ? 0 : r < core.end ? 1 : 2; };
 
-   std::array<std::vector<std::uint32_t>, 6> lists;
+   std::array<std::vector<std::uint32_t>, 6> lists;  // zone x (unpacked, packed), of ranks
    std::vector<std::uint32_t> position(n);
    const auto rebuild = [&] {
       for (auto& list : lists) list.clear();
-      for (std::uint32_t i = 0; i < n; ++i) {
-         auto& list = lists[zone[i] * 2 + packed[i]];
-         position[i] = static_cast<std::uint32_t>(list.size());
-         list.push_back(i);
+      for (std::uint32_t r = 0; r < n; ++r) {
+         auto& list = lists[zoneOf(r) * 2 + packed[r]];
+         position[r] = static_cast<std::uint32_t>(list.size());
+         list.push_back(r);
       }
    };
-   const auto relist = [&](std::uint32_t i) {  // after i's bit flipped
-      auto& from = lists[zone[i] * 2 + (1 - packed[i])];
-      auto& to = lists[zone[i] * 2 + packed[i]];
+   const auto relist = [&](std::uint32_t r) {  // after r's bit flipped
+      auto& from = lists[zoneOf(r) * 2 + (1 - packed[r])];
+      auto& to = lists[zoneOf(r) * 2 + packed[r]];
       const std::uint32_t last = from.back();
-      from[position[i]] = last;
-      position[last] = position[i];
+      from[position[r]] = last;
+      position[last] = position[r];
       from.pop_back();
-      position[i] = static_cast<std::uint32_t>(to.size());
-      to.push_back(i);
+      position[r] = static_cast<std::uint32_t>(to.size());
+      to.push_back(r);
    };
    rebuild();
-
-   std::mt19937 gen(seed);
-   std::uniform_real_distribution<double> unit(0.0, 1.0);
-   const auto below = [&](std::size_t k) {
-      return std::uniform_int_distribution<unsigned>(0, static_cast<unsigned>(k) - 1)(gen);
-   };
-   const std::uint32_t breakItem = order[std::min(breakRank, n - 1)];
-   const double mild =
-       1.01 * static_cast<double>(in.profit(breakItem)) / static_cast<double>(in.weight(breakItem));
-   const auto excess = [&](std::int64_t w) {
-      return static_cast<double>(std::max<std::int64_t>(0, w - capacity));
+   // The ranks flipped since the best, to go back to it by relisting them only (a rebuild when
+   // they outnumber the items).
+   std::vector<std::uint32_t> sinceBestFlips;
+   const auto flipped = [&](std::uint32_t r) {
+      if (sinceBestFlips.size() < n) sinceBestFlips.push_back(r);
    };
 
-   // Temperatures at which 3 % and 10^-6 of the worsening core flips are accepted.
-   double worse = 0;
-   int worsening = 0;
+   kestrel::Xoshiro256 gen(seed);
+   const std::size_t breakRank = std::min(core.breakRank, n - 1);
+   const double mild = 1.01 * static_cast<double>(p[breakRank]) / static_cast<double>(w[breakRank]);
+   const auto excess = [&](std::int64_t total) {
+      return static_cast<double>(std::max<std::int64_t>(0, total - capacity));
+   };
+
+   std::vector<double> worsening;
    for (int k = 0; k < 1000; ++k) {
-      const std::uint32_t i = order[coreBegin + below(coreEnd - coreBegin)];
-      const std::int64_t sign = packed[i] ? -1 : 1;
-      const double d = static_cast<double>(sign * in.profit(i)) -
-                       mild * (excess(weight + sign * in.weight(i)) - excess(weight));
-      if (d < 0) {
-         worse -= d;
-         ++worsening;
-      }
+      const std::size_t r = coreBegin + gen.rand(static_cast<unsigned>(coreSize));
+      const std::int64_t sign = packed[r] ? -1 : 1;
+      const double d =
+          static_cast<double>(sign * p[r]) - mild * (excess(weight + sign * w[r]) - excess(weight));
+      if (d < 0) worsening.push_back(-d);
    }
-   const double meanWorse = worsening ? worse / worsening : 1.0;
-   const double startT = -meanWorse / std::log(0.03);
-   const double endT = -meanWorse / std::log(1e-6);
+   using Search = kestrel::SimulatedAnnealing<knapsack::ESolution>;
+   const double startT = worsening.empty() ? 1.0 : Search::temperatureAccepting(worsening, 0.03);
+   const double endT = worsening.empty() ? 1e-6 : Search::temperatureAccepting(worsening, 1e-6);
 
    std::vector<std::uint8_t> best = packed;
    std::int64_t bestProfit = profit, bestWeight = weight;
-   PlainResult result;
    const std::uint64_t perCycle = iterations / 6;
    const std::uint64_t stages = std::max<std::uint64_t>(1, perCycle / 1000);
    const double alpha = std::pow(endT / startT, 1.0 / static_cast<double>(stages));
@@ -145,44 +131,47 @@ PlainResult plainAnneal(const Instance& in, std::uint64_t iterations, std::uint3
          if (it % 1000 == 999) t *= alpha;
          std::uint32_t first, second = 0;
          bool swap = false;
-         const double u = unit(gen);
+         const double u = gen.rand01();
          const int outside =
              !lists[0].empty() + !lists[1].empty() + !lists[4].empty() + !lists[5].empty();
          if (u < 0.7 || outside == 0) {
             if (u < 0.35 && !lists[2].empty() && !lists[3].empty()) {
-               first = lists[3][below(lists[3].size())];
-               second = lists[2][below(lists[2].size())];
+               first = lists[3][gen.rand(static_cast<unsigned>(lists[3].size()))];
+               second = lists[2][gen.rand(static_cast<unsigned>(lists[2].size()))];
                swap = true;
             } else {
-               first = order[coreBegin + below(coreEnd - coreBegin)];
+               first = static_cast<std::uint32_t>(coreBegin +
+                                                  gen.rand(static_cast<unsigned>(coreSize)));
             }
          } else {
-            unsigned pick = below(static_cast<std::size_t>(outside));
+            unsigned pick = gen.rand(static_cast<unsigned>(outside));
             first = 0;
             for (int list : {1, 0, 5, 4}) {
                if (lists[list].empty()) continue;
                if (pick-- == 0) {
-                  first = lists[list][below(lists[list].size())];
+                  first = lists[list][gen.rand(static_cast<unsigned>(lists[list].size()))];
                   break;
                }
             }
          }
-         std::int64_t dp = packed[first] ? -in.profit(first) : in.profit(first);
-         std::int64_t dw = packed[first] ? -in.weight(first) : in.weight(first);
+         std::int64_t dp = packed[first] ? -p[first] : p[first];
+         std::int64_t dw = packed[first] ? -w[first] : w[first];
          if (swap) {
-            dp += in.profit(second);
-            dw += in.weight(second);
+            dp += p[second];
+            dw += w[second];
          }
          const double oldExcess = excess(weight), newExcess = excess(weight + dw);
          ++sinceBest;
          if (feasibleOnly && newExcess > oldExcess) continue;
          const double delta = static_cast<double>(dp) - penalty * (newExcess - oldExcess);
-         if (delta < 0 && unit(gen) >= std::exp(delta / t)) continue;
+         if (delta < 0 && (delta < -30 * t || gen.rand01() >= std::exp(delta / t))) continue;
          packed[first] ^= 1;
          relist(first);
+         flipped(first);
          if (swap) {
             packed[second] ^= 1;
             relist(second);
+            flipped(second);
          }
          profit += dp;
          weight += dw;
@@ -191,58 +180,81 @@ PlainResult plainAnneal(const Instance& in, std::uint64_t iterations, std::uint3
             bestProfit = profit;
             bestWeight = weight;
             sinceBest = 0;
+            sinceBestFlips.clear();
          } else if (sinceBest > perCycle / 10) {
-            packed = best;
+            if (sinceBestFlips.size() < n) {
+               for (std::uint32_t r : sinceBestFlips) {
+                  if (packed[r] != best[r]) {
+                     packed[r] = best[r];
+                     relist(r);
+                  }
+               }
+            } else {
+               packed = best;
+               rebuild();
+            }
             profit = bestProfit;
             weight = bestWeight;
-            rebuild();
             sinceBest = 0;
+            sinceBestFlips.clear();
          }
       }
-      result.iterations += perCycle;
    }
-   result.best = bestProfit;
-   return result;
+   return bestProfit;
 }
 
-void Framework(benchmark::State& state) {
-   const Instance& instance = instanceOf(static_cast<std::size_t>(state.range(0)));
+double median(std::vector<double> values) {
+   std::sort(values.begin(), values.end());
+   return values[values.size() / 2];
+}
+
+// Iterations per second of one call of `run`, which returns the iterations it made.
+template <class Run>
+double rateOf(Run&& run) {
+   const auto start = std::chrono::steady_clock::now();
+   const std::uint64_t done = run();
+   const std::chrono::duration<double> spent = std::chrono::steady_clock::now() - start;
+   return static_cast<double>(done) / spent.count();
+}
+
+void SolverAgainstMinimalLoop(benchmark::State& state, Family family) {
+   const Instance& instance = instanceOf(family, static_cast<std::size_t>(state.range(0)));
    knapsack::SolverOptions options;
+   options.method = knapsack::Method::Anneal;
    options.timeLimit = 0;
    options.iterations = kIterations;
    options.windowRadius = 0;  // the exact window step is not part of the annealing compared
-   std::uint64_t done = 0;
+   std::vector<double> solver, loop;
    for (auto _ : state) {
-      const knapsack::SolverResult result = knapsack::solve(instance, options);
-      if (result.stop != "iterations") {
-         state.SkipWithError("the run ended before its budget: it proved an optimum");
-         return;
+      for (int round = 0; round < kRounds; ++round) {
+         loop.push_back(rateOf([&] {
+            benchmark::DoNotOptimize(minimalLoop(instance, kIterations, 1));
+            return kIterations / 6 * 6;
+         }));
+         bool proved = false;
+         solver.push_back(rateOf([&] {
+            const knapsack::SolverResult result = knapsack::solve(instance, options);
+            proved = result.stop != "iterations";
+            benchmark::DoNotOptimize(result.profit);
+            return result.iterations;
+         }));
+         if (proved) {
+            state.SkipWithError("the run ended before its budget: it reached the Dantzig bound");
+            return;
+         }
       }
-      done += result.iterations;
-      benchmark::DoNotOptimize(result.profit);
    }
-   state.counters["iterations_per_second"] =
-       benchmark::Counter(static_cast<double>(done), benchmark::Counter::kIsRate);
+   state.counters["solver_per_s"] = median(solver);
+   state.counters["loop_per_s"] = median(loop);
+   state.counters["solver_over_loop"] = median(solver) / median(loop);
 }
 
-void Plain(benchmark::State& state) {
-   const Instance& instance = instanceOf(static_cast<std::size_t>(state.range(0)));
-   std::uint64_t done = 0;
-   for (auto _ : state) {
-      const PlainResult result = plainAnneal(instance, kIterations, 1);
-      done += result.iterations;
-      benchmark::DoNotOptimize(result.best);
-   }
-   state.counters["iterations_per_second"] =
-       benchmark::Counter(static_cast<double>(done), benchmark::Counter::kIsRate);
-}
-
-BENCHMARK(Framework)
+BENCHMARK_CAPTURE(SolverAgainstMinimalLoop, strongly_correlated, Family::StronglyCorrelated)
     ->RangeMultiplier(10)
     ->Range(1000, 1000000)
     ->Iterations(1)
     ->Unit(benchmark::kMillisecond);
-BENCHMARK(Plain)
+BENCHMARK_CAPTURE(SolverAgainstMinimalLoop, uncorrelated, Family::Uncorrelated)
     ->RangeMultiplier(10)
     ->Range(1000, 1000000)
     ->Iterations(1)

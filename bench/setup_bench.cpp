@@ -1,0 +1,134 @@
+// The solver's set-up at 10^6 and 10^7 items, from the file to the first iteration, against what
+// it cannot do without: reading the integers with std::from_chars and one std::sort of the items
+// by ratio. Each case runs the two alternately in one process and reports their medians in
+// seconds and their ratio, with the readers' speeds (the block reader and the program's loader).
+#include <benchmark/benchmark.h>
+
+#include <algorithm>
+#include <charconv>
+#include <chrono>
+#include <cstdint>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "BenchSupport.hpp"
+#include "KP-plume.hpp"
+#include "KP-run.hpp"
+#include "Knapsack/Bounds.hpp"
+#include "Knapsack/Core.hpp"
+#include "Knapsack/Generator.hpp"
+#include "Knapsack/InstanceIo.hpp"
+#include "Knapsack/Solver.hpp"
+
+namespace {
+
+constexpr int kRounds = 3;
+
+// A strongly correlated instance of n items up to 100 (sums within the file format's ints).
+const std::string& fileOf(std::size_t n) {
+   static std::vector<std::pair<std::size_t, std::string>> files;
+   for (const auto& [size, path] : files) {
+      if (size == n) return path;
+   }
+   const std::string path =
+       (std::filesystem::temp_directory_path() / ("kp-setup-" + std::to_string(n) + ".txt"))
+           .string();
+   std::ofstream out(path);
+   knapsack::writeInstance(out,
+                           knapsack::generate(knapsack::Family::StronglyCorrelated, n, 100, 1));
+   files.emplace_back(n, path);
+   return files.back().second;
+}
+
+template <class Work>
+double secondsOf(Work&& work) {
+   const auto start = std::chrono::steady_clock::now();
+   work();
+   return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+}
+
+double median(std::vector<double> values) {
+   std::sort(values.begin(), values.end());
+   return values[values.size() / 2];
+}
+
+// The floor: the file read whole, its integers by std::from_chars, and one sort of the items by
+// decreasing ratio (exact, by cross products).
+void fromCharsAndSort(const std::string& file) {
+   std::ifstream in(file, std::ios::binary);
+   const std::string text(std::istreambuf_iterator<char>(in), {});
+   std::vector<std::int64_t> values;
+   const char* at = text.data();
+   const char* end = text.data() + text.size();
+   while (at != end) {
+      while (at != end && (*at == ' ' || *at == '\n')) ++at;
+      if (at == end) break;
+      std::int64_t v = 0;
+      at = std::from_chars(at, end, v).ptr;
+      values.push_back(v);
+   }
+   const std::size_t n = static_cast<std::size_t>(values[0]);
+   const std::int64_t* p = values.data() + 2;
+   const std::int64_t* w = p + n;
+   std::vector<std::pair<std::int64_t, std::int64_t>> items(n);
+   for (std::size_t i = 0; i < n; ++i) items[i] = {p[i], w[i]};
+   std::sort(items.begin(), items.end(), [](const auto& a, const auto& b) {
+      return static_cast<knapsack::Wide>(a.first) * b.second >
+             static_cast<knapsack::Wide>(b.first) * a.second;
+   });
+   benchmark::DoNotOptimize(items.data());
+}
+
+void SetUp(benchmark::State& state) {
+   const std::size_t n = static_cast<std::size_t>(state.range(0));
+   const std::string& file = fileOf(n);
+   const double megabytes = static_cast<double>(std::filesystem::file_size(file)) / 1e6;
+   std::vector<double> floor, read, bounds, first, loader;
+   for (auto _ : state) {
+      for (int round = 0; round < kRounds; ++round) {
+         floor.push_back(secondsOf([&] { fromCharsAndSort(file); }));
+         knapsack::Instance instance;
+         read.push_back(secondsOf([&] {
+            std::ifstream in(file, std::ios::binary);
+            instance = knapsack::readInstance(in, knapsack::Layout::Plain,
+                                              std::filesystem::file_size(file), true);
+         }));
+         bounds.push_back(secondsOf(
+             [&] { benchmark::DoNotOptimize(knapsack::boundsOf(instance).greedyProfit); }));
+         knapsack::SolverOptions options;
+         options.method = knapsack::Method::Anneal;
+         options.timeLimit = 0;
+         options.iterations = 1;
+         first.push_back(secondsOf(
+             [&] { benchmark::DoNotOptimize(knapsack::solve(instance, options).profit); }));
+         if (round == 0) {
+            benchsupport::QuietCout quiet;
+            loader.push_back(secondsOf([&] {
+               lexmill::Scanner scanner = KP_plume::openInstance(file);
+               KP_plume::ProblemContext program;
+               program.read(scanner, KP_plume::InstanceLayout::Plain);
+               benchmark::DoNotOptimize(program.w.data());
+            }));
+         }
+      }
+   }
+   const double setup = median(read) + median(bounds) + median(first);
+   state.counters["read_s"] = median(read);
+   state.counters["bounds_s"] = median(bounds);
+   state.counters["to_first_iteration_s"] = median(first);
+   state.counters["setup_s"] = setup;
+   state.counters["floor_s"] = median(floor);
+   state.counters["setup_over_floor"] = setup / median(floor);
+   state.counters["reader_MB_per_s"] = megabytes / median(read);
+   state.counters["loader_MB_per_s"] = megabytes / median(loader);
+}
+
+BENCHMARK(SetUp)->Arg(1000000)->Arg(10000000)->Iterations(1)->Unit(benchmark::kMillisecond);
+
+}  // namespace
+
+BENCHMARK_MAIN();
