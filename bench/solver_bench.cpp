@@ -10,6 +10,7 @@
 #include <chrono>
 #include <cmath>
 #include <cstdint>
+#include <limits>
 #include <map>
 #include <utility>
 #include <vector>
@@ -224,6 +225,9 @@ void SolverAgainstMinimalLoop(benchmark::State& state, Family family) {
    options.timeLimit = 0;
    options.iterations = kIterations;
    options.windowRadius = 0;  // the exact window step is not part of the annealing compared
+   // A target no run reaches: the loop has none, and a run that stopped at the Dantzig floor
+   // would be timed mostly on its set-up.
+   options.knownOptimum = std::numeric_limits<std::int64_t>::max() / 2;
    std::vector<double> solver, loop;
    for (auto _ : state) {
       for (int round = 0; round < kRounds; ++round) {
@@ -234,12 +238,12 @@ void SolverAgainstMinimalLoop(benchmark::State& state, Family family) {
          bool proved = false;
          solver.push_back(rateOf([&] {
             const knapsack::SolverResult result = knapsack::solve(instance, options);
-            proved = result.stop != "iterations";
+            proved = result.iterations < kIterations;
             benchmark::DoNotOptimize(result.profit);
             return result.iterations;
          }));
          if (proved) {
-            state.SkipWithError("the run ended before its budget: it reached the Dantzig bound");
+            state.SkipWithError("the run ended before its budget");
             return;
          }
       }
