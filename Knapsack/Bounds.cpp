@@ -8,11 +8,16 @@
 namespace knapsack {
 
 InstanceBounds boundsOf(const Instance& instance) {
+   return boundsOf(PreparedInstance(instance, 0, 0));
+}
+
+InstanceBounds boundsOf(const PreparedInstance& prepared) {
    InstanceBounds bounds;
-   const StandardForm form(instance);
+   const Instance& instance = prepared.original();
+   const StandardForm& form = prepared.form();
    const Instance& standard = form.reduced();
    if (standard.capacity() < 0) return bounds;
-   const Core core = makeCore(standard, 0);
+   const Core& core = prepared.core();
    bounds.greedy = form.expand(greedyStandard(standard, core));
    bounds.greedyProfit = totalsOf(instance, *bounds.greedy).profit;
    DantzigBound dantzig = dantzigStandard(standard, core);

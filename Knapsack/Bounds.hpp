@@ -8,6 +8,7 @@
 
 #include "Knapsack/DantzigBound.hpp"
 #include "Knapsack/Instance.hpp"
+#include "Knapsack/PreparedInstance.hpp"
 
 namespace knapsack {
 
@@ -17,8 +18,11 @@ struct InstanceBounds {
    std::optional<DantzigBound> dantzig;      // none when no selection fits
 };
 
-// Both bounds of any instance: ranking the items costs far more than either (1.5 s at 10^7
-// items), so it is done once for the two.
+// Both bounds of any instance: ranking the items costs far more than either, so it is done
+// once for the two.
 InstanceBounds boundsOf(const Instance& instance);
+
+// The same from a ranking already made (any radii), which the solver's runs can share.
+InstanceBounds boundsOf(const PreparedInstance& prepared);
 
 }  // namespace knapsack

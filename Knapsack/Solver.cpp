@@ -85,13 +85,28 @@ public:
    std::uint64_t iterationsBefore = 0;
 };
 
-// The annealing alone; `publish` (may be null) is raised to every better profit that fits.
-SolverResult anneal(const Instance& instance, const SolverOptions& options,
+SolverResult annealPrepared(const PreparedInstance& prepared, const SolverOptions& options,
+                            std::atomic<std::int64_t>* publish);
+
+// The annealing alone; `publish` (may be null) is raised to every better profit that fits. A
+// prepared instance of other radii than the options' is prepared again.
+SolverResult anneal(const PreparedInstance& prepared, const SolverOptions& options,
                     std::atomic<std::int64_t>* publish) {
+   if (prepared.coreRadius() == options.coreRadius &&
+       prepared.sortedRadius() == options.windowRadius) {
+      return annealPrepared(prepared, options, publish);
+   }
+   const PreparedInstance mine(prepared.original(), options.coreRadius, options.windowRadius);
+   return annealPrepared(mine, options, publish);
+}
+
+SolverResult annealPrepared(const PreparedInstance& prepared, const SolverOptions& options,
+                            std::atomic<std::int64_t>* publish) {
    const kestrel::Timer clock(false);
-   const StandardForm form(instance);
+   const Instance& instance = prepared.original();
+   const StandardForm& form = prepared.form();
    const Instance& standard = form.reduced();
-   const Core core = makeCore(standard, options.coreRadius, options.windowRadius);
+   const Core& core = prepared.core();
    const bool anyFits = standard.capacity() >= 0;
    kestrel::Xoshiro256 rg(options.seed);
    KnapsackEvaluator evaluator(standard);
@@ -297,8 +312,17 @@ constexpr std::size_t firstTurnItems = std::size_t{1} << 20;
 // exact solver runs beside the annealing from the start, pruning with the annealing's best and
 // ending it by its proof. Otherwise they take turns: a first exact turn (most instances are
 // settled in it), the annealing, then the exact solver again with the annealing's best.
-SolverResult prove(const Instance& instance, const SolverOptions& options) {
+// `given` may be null: the instance is then ranked only when the annealing is needed (the
+// first exact turn settles most instances before).
+SolverResult prove(const Instance& instance, const PreparedInstance* given,
+                   const SolverOptions& options) {
    const kestrel::Timer clock(false);
+   std::optional<PreparedInstance> own;
+   const auto prepared = [&]() -> const PreparedInstance& {
+      if (given) return *given;
+      if (!own) own.emplace(instance, options.coreRadius, options.windowRadius);
+      return *own;
+   };
    Minknap exact(instance);
    std::atomic<std::int64_t> incumbent(std::numeric_limits<std::int64_t>::min());
    std::atomic<bool> settled(false);  // the exact solver proved the answer: the annealing stops
@@ -327,7 +351,7 @@ SolverResult prove(const Instance& instance, const SolverOptions& options) {
          annealing.timeLimit = share * options.timeLimit - clock.inSecs();
          if (annealing.timeLimit <= 0) return;
       }
-      result = anneal(instance, annealing, &incumbent);
+      result = anneal(prepared(), annealing, &incumbent);
    };
    // A thread that cannot be created (no memory for its stack, a limit on threads) leaves the
    // two to take turns.
@@ -377,7 +401,7 @@ SolverResult prove(const Instance& instance, const SolverOptions& options) {
    }
    takeExact(instance, exact, result);
    if (result.selection.size() != instance.size()) {  // nothing ran: no items, or none fits
-      result = anneal(instance, options, nullptr);
+      result = anneal(prepared(), options, nullptr);
    }
    if (!result.provenOptimal && userStop()) result.stop = "interrupted";
    result.exactSeconds = exactSeconds;
@@ -401,7 +425,8 @@ SolverResult solveExactOnly(const Instance& instance, const SolverOptions& optio
       quick.method = Method::Anneal;
       quick.iterations = 1;
       quick.timeLimit = 0;
-      result = anneal(instance, quick, nullptr);  // the least overweight selection it finds
+      const PreparedInstance prepared(instance, quick.coreRadius, quick.windowRadius);
+      result = anneal(prepared, quick, nullptr);  // the least overweight selection it finds
       result.iterations = 0;
    } else {
       result.stop = status == ExactStatus::MemoryLimit                 ? "memory"
@@ -417,14 +442,28 @@ SolverResult solveExactOnly(const Instance& instance, const SolverOptions& optio
 
 SolverResult solve(const Instance& instance, const SolverOptions& options) {
    switch (options.method) {
-      case Method::Anneal:
-         return anneal(instance, options, nullptr);
+      case Method::Anneal: {
+         const PreparedInstance prepared(instance, options.coreRadius, options.windowRadius);
+         return anneal(prepared, options, nullptr);
+      }
       case Method::Exact:
          return solveExactOnly(instance, options);
       case Method::Prove:
          break;
    }
-   return prove(instance, options);
+   return prove(instance, nullptr, options);
+}
+
+SolverResult solve(const PreparedInstance& prepared, const SolverOptions& options) {
+   switch (options.method) {
+      case Method::Anneal:
+         return anneal(prepared, options, nullptr);
+      case Method::Exact:
+         return solveExactOnly(prepared.original(), options);
+      case Method::Prove:
+         break;
+   }
+   return prove(prepared.original(), &prepared, options);
 }
 
 bool worseResult(const SolverResult& a, const SolverResult& b) {

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "Knapsack/Instance.hpp"
+#include "Knapsack/PreparedInstance.hpp"
 
 namespace knapsack {
 
@@ -88,6 +89,10 @@ struct SolverResult {
 // runs may go at once in several threads. Under an iteration budget alone the result depends
 // only on the instance and the options.
 SolverResult solve(const Instance& instance, const SolverOptions& options);
+
+// The same on an instance already ranked, which the runs of a batch share (one ranked with
+// other radii than the options' core and window is ranked again for the run).
+SolverResult solve(const PreparedInstance& prepared, const SolverOptions& options);
 
 // Whether run `a` is worse than run `b`: one that fits beats one that does not, then the higher
 // profit (compared as integers: as doubles, two above 2^53 may tie), then the higher value.

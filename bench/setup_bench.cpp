@@ -1,7 +1,8 @@
-// The solver's set-up at 10^6 and 10^7 items, from the file to the first iteration, against what
-// it cannot do without: reading the integers with std::from_chars and one std::sort of the items
-// by ratio. Each case runs the two alternately in one process and reports their medians in
-// seconds and their ratio, with the readers' speeds (the block reader and the program's loader).
+// The solver's set-up at 10^6 and 10^7 items, from the file to the first iteration (reading,
+// ranking once, the bounds, the run's own set-up), against what it cannot do without: reading
+// the integers with std::from_chars and one std::sort of the items by ratio. Each case runs the
+// two alternately in one process and reports their medians in seconds and their ratio, with the
+// readers' speeds (the block reader and the program's loader).
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -11,6 +12,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <memory>
 #include <string>
 #include <utility>
 #include <vector>
@@ -22,6 +24,7 @@
 #include "Knapsack/Core.hpp"
 #include "Knapsack/Generator.hpp"
 #include "Knapsack/InstanceIo.hpp"
+#include "Knapsack/PreparedInstance.hpp"
 #include "Knapsack/Solver.hpp"
 
 namespace {
@@ -87,7 +90,7 @@ void SetUp(benchmark::State& state) {
    const std::size_t n = static_cast<std::size_t>(state.range(0));
    const std::string& file = fileOf(n);
    const double megabytes = static_cast<double>(std::filesystem::file_size(file)) / 1e6;
-   std::vector<double> floor, read, bounds, first, loader;
+   std::vector<double> floor, read, rank, bounds, first, loader;
    for (auto _ : state) {
       for (int round = 0; round < kRounds; ++round) {
          floor.push_back(secondsOf([&] { fromCharsAndSort(file); }));
@@ -97,14 +100,17 @@ void SetUp(benchmark::State& state) {
             instance = knapsack::readInstance(in, knapsack::Layout::Plain,
                                               std::filesystem::file_size(file), true);
          }));
+         std::unique_ptr<knapsack::PreparedInstance> prepared;
+         rank.push_back(
+             secondsOf([&] { prepared = std::make_unique<knapsack::PreparedInstance>(instance); }));
          bounds.push_back(secondsOf(
-             [&] { benchmark::DoNotOptimize(knapsack::boundsOf(instance).greedyProfit); }));
+             [&] { benchmark::DoNotOptimize(knapsack::boundsOf(*prepared).greedyProfit); }));
          knapsack::SolverOptions options;
          options.method = knapsack::Method::Anneal;
          options.timeLimit = 0;
          options.iterations = 1;
          first.push_back(secondsOf(
-             [&] { benchmark::DoNotOptimize(knapsack::solve(instance, options).profit); }));
+             [&] { benchmark::DoNotOptimize(knapsack::solve(*prepared, options).profit); }));
          if (round == 0) {
             benchsupport::QuietCout quiet;
             loader.push_back(secondsOf([&] {
@@ -116,8 +122,9 @@ void SetUp(benchmark::State& state) {
          }
       }
    }
-   const double setup = median(read) + median(bounds) + median(first);
+   const double setup = median(read) + median(rank) + median(bounds) + median(first);
    state.counters["read_s"] = median(read);
+   state.counters["rank_s"] = median(rank);
    state.counters["bounds_s"] = median(bounds);
    state.counters["to_first_iteration_s"] = median(first);
    state.counters["setup_s"] = setup;

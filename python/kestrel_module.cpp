@@ -201,7 +201,9 @@ SolveResult solve(const py::handle& profits, const py::handle& weights, const py
    }
    const knapsack::Instance instance = instanceOf(profits, weights, capacity);
    SolveResult result;
-   const knapsack::InstanceBounds bounds = knapsack::boundsOf(instance);
+   const knapsack::PreparedInstance prepared(instance, knapsack::SolverOptions{}.coreRadius,
+                                             knapsack::SolverOptions{}.windowRadius);
+   const knapsack::InstanceBounds bounds = knapsack::boundsOf(prepared);
    if (bounds.greedy) result.greedy = bounds.greedyProfit;
    const std::optional<knapsack::DantzigBound>& bound = bounds.dantzig;
    if (bound) result.dantzigBound = bound->value;
@@ -240,7 +242,7 @@ SolveResult solve(const py::handle& profits, const py::handle& weights, const py
    runWatchingSignals(outcomes.size(), threads, stop, [&](std::size_t k) {
       knapsack::SolverOptions mine = options;
       mine.seed = base + static_cast<std::uint32_t>(k);
-      outcomes[k] = knapsack::solve(instance, mine);
+      outcomes[k] = knapsack::solve(prepared, mine);
    });
    if (stop) {
       PyErr_SetNone(PyExc_KeyboardInterrupt);

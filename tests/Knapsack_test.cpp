@@ -12,6 +12,7 @@
 #include <gtest/gtest.h>
 
 #include "KP-plume.hpp"
+#include "Knapsack/Bounds.hpp"
 #include "Knapsack/Core.hpp"
 #include "Knapsack/CoreNeighbourhood.hpp"
 #include "Knapsack/DantzigBound.hpp"
@@ -20,6 +21,7 @@
 #include "Knapsack/Generator.hpp"
 #include "Knapsack/Greedy.hpp"
 #include "Knapsack/Move.hpp"
+#include "Knapsack/PreparedInstance.hpp"
 #include "Knapsack/Solver.hpp"
 #include "Knapsack/StandardForm.hpp"
 #include "Knapsack/Value.hpp"
@@ -404,6 +406,41 @@ TEST(KnapsackSolve, SameSeedAndIterationsGiveTheSameRunInAnyThread) {
       EXPECT_EQ(a.iterations, 300000u);
       EXPECT_EQ(a.stop, "iterations");
    }
+}
+
+// Runs on one prepared instance, at once in several threads, give what runs that each rank the
+// instance themselves give; so does one whose ranking has other radii than the options'.
+TEST(KnapsackSolve, RunsSharingAPreparedInstanceGiveTheSameRuns) {
+   const Instance in = knapsack::generate(knapsack::Family::StronglyCorrelated, 3000, 1000, 2);
+   const knapsack::PreparedInstance shared(in);
+   const knapsack::PreparedInstance otherRadii(in, 10, 20);
+   for (knapsack::Method method : {knapsack::Method::Anneal, knapsack::Method::Prove}) {
+      std::vector<knapsack::SolverResult> alone, together(4), other(4);
+      std::vector<std::thread> threads;
+      for (std::uint32_t seed = 1; seed <= 4; ++seed) {
+         alone.push_back(solveFor(in, 200000, seed, method));
+         threads.emplace_back([&, seed] {
+            knapsack::SolverOptions options;
+            options.method = method;
+            options.timeLimit = 0;
+            options.iterations = 200000;
+            options.seed = seed;
+            together[seed - 1] = knapsack::solve(shared, options);
+            other[seed - 1] = knapsack::solve(otherRadii, options);
+         });
+      }
+      for (std::thread& t : threads) t.join();
+      for (std::size_t k = 0; k < 4; ++k) {
+         EXPECT_EQ(together[k].selection, alone[k].selection) << k;
+         EXPECT_EQ(together[k].iterations, alone[k].iterations) << k;
+         EXPECT_EQ(other[k].selection, alone[k].selection) << k;
+      }
+   }
+   const knapsack::InstanceBounds fromShared = knapsack::boundsOf(shared);
+   const knapsack::InstanceBounds fromScratch = knapsack::boundsOf(in);
+   EXPECT_EQ(fromShared.greedy, fromScratch.greedy);
+   ASSERT_TRUE(fromShared.dantzig && fromScratch.dantzig);
+   EXPECT_EQ(fromShared.dantzig->value, fromScratch.dantzig->value);
 }
 
 // Proved at once, in a thread of its own or in turns: the run ends long before its budget.

@@ -10,6 +10,7 @@
 #include <fstream>
 #include <iomanip>
 #include <iostream>
+#include <memory>
 #include <mutex>
 #include <optional>
 #include <random>
@@ -26,6 +27,7 @@
 #include "Knapsack/Bounds.hpp"
 #include "Knapsack/DantzigBound.hpp"
 #include "Knapsack/Instance.hpp"
+#include "Knapsack/PreparedInstance.hpp"
 #include "Knapsack/Solver.hpp"
 #include "kp-solve/InstanceFiles.hpp"
 #include "kp-solve/Options.hpp"
@@ -53,6 +55,9 @@ struct Bounds {
 // One instance of the batch with its bounds and runs.
 struct Job {
    LoadedInstance loaded;
+   // Ranked once for the bounds and every run; it refers to `loaded.instance`, so it is made
+   // once the batch's jobs are all in place.
+   std::unique_ptr<knapsack::PreparedInstance> prepared;
    Bounds bounds;
    std::vector<Run> runs;
    double readSeconds = 0;    // reading its file (all the file's instances), outside the budget
@@ -438,7 +443,9 @@ int runSolverMethod(const Options& o) {
       const auto started = std::chrono::steady_clock::now();
       Bounds& bounds = job.bounds;
       const knapsack::Instance& instance = job.loaded.instance;
-      const knapsack::InstanceBounds both = knapsack::boundsOf(instance);
+      job.prepared = std::make_unique<knapsack::PreparedInstance>(
+          instance, knapsack::SolverOptions{}.coreRadius, knapsack::SolverOptions{}.windowRadius);
+      const knapsack::InstanceBounds both = knapsack::boundsOf(*job.prepared);
       if (both.greedy) bounds.greedy = both.greedyProfit;
       bounds.dantzig = both.dantzig;
       bounds.fileOptimum = job.loaded.fileOptimum;
@@ -488,7 +495,7 @@ int runSolverMethod(const Options& o) {
          }
       };
       job.runs[r].seed = options.seed;
-      job.runs[r].result = knapsack::solve(job.loaded.instance, options);
+      job.runs[r].result = knapsack::solve(*job.prepared, options);
    };
    const unsigned cores = std::max(1u, std::thread::hardware_concurrency());
    const std::size_t allowed = o.jobs > 0 ? static_cast<std::size_t>(o.jobs) : cores;
