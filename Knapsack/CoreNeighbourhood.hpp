@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "Kestrel/NS.hpp"
@@ -141,6 +142,16 @@ private:
       rebuild(s);
    }
 
+   // After a swap within one zone that unpacked `out` and packed `in`: each takes the other's
+   // place in the lists, four stores where two moves between lists take a dozen operations
+   // (the swaps in the core are most of the moves applied on correlated instances).
+   void exchange(std::uint32_t out, std::uint32_t in) {
+      const int zone = core.zone[out];
+      lists[listOf(zone, true)][position[out]] = in;
+      lists[listOf(zone, false)][position[in]] = out;
+      std::swap(position[out], position[in]);
+   }
+
    // Moves `item` to the other list of its zone, without looking at any solution.
    void toggle(std::uint32_t item) {
       const std::vector<std::uint32_t>& packed = lists[listOf(core.zone[item], true)];
@@ -191,8 +202,13 @@ private:
          return;
       }
       const bool swap = m.getKind() == KnapsackMove::Kind::Swap;
-      moveItem(m.getFirst(), s.packed[m.getFirst()]);
-      if (swap) moveItem(m.getSecond(), s.packed[m.getSecond()]);
+      const std::uint32_t first = m.getFirst();
+      if (swap && core.zone[first] == core.zone[m.getSecond()]) {
+         exchange(first, m.getSecond());
+      } else {
+         moveItem(first, s.packed[first]);
+         if (swap) moveItem(m.getSecond(), s.packed[m.getSecond()]);
+      }
       if (core.zone[m.getFirst()] != InCore) countOutside();
       mark = ++lastMark;
       s.mark = mark;

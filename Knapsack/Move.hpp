@@ -2,6 +2,7 @@
 // unpacked one; both priced in constant time from the solution's totals.
 #pragma once
 
+#include <algorithm>
 #include <cstdint>
 #include <iostream>
 #include <memory>
@@ -58,7 +59,7 @@ public:
       const Solution& s = se.first;
       if (kind == Kind::Swap && (!s.packed[first] || s.packed[second])) return false;
       if (!evaluator->feasibleOnly) return true;
-      const std::int64_t weight = s.weight + weightChange(s);
+      const std::int64_t weight = s.weight + changes(s).weight;
       return weight <= evaluator->getInstance().capacity() || weight < s.weight;
    }
 
@@ -66,19 +67,23 @@ public:
 
    kestrel::uptr<kestrel::Move<ESolution>> apply(ESolution& se) override {
       Solution& s = se.first;
-      s.profit += profitChange(s);
-      s.weight += weightChange(s);
+      const Totals change = changes(s);
+      s.profit += change.profit;
+      s.weight += change.weight;
       s.packed[first].flip();
       if (kind == Kind::Swap) s.packed[second].flip();
       return nullptr;
    }
 
-   // The exact change of the evaluator's value: profit, and penalty on the excess.
+   // The exact change of the evaluator's value: profit, and penalty on the excess (whose
+   // change is taken in integers, exact however large the weights).
    kestrel::op<Evaluation> cost(const ESolution& se, bool /*allowEstimated*/) override {
       const Solution& s = se.first;
-      const double excessChange =
-          evaluator->excessOf(s.weight + weightChange(s)) - evaluator->excessOf(s.weight);
-      return evaluator->changeOf(profitChange(s), excessChange);
+      const Totals change = changes(s);
+      const std::int64_t capacity = evaluator->getInstance().capacity();
+      const std::int64_t before = std::max<std::int64_t>(0, s.weight - capacity);
+      const std::int64_t after = std::max<std::int64_t>(0, s.weight + change.weight - capacity);
+      return evaluator->changeOf(change.profit, static_cast<double>(after - before));
    }
 
    void updateNeighStatus(ESolution& se) override {
@@ -98,16 +103,14 @@ public:
    }
    void print() const override { std::cout << toString() << std::endl; }
 
-   // The changes of the totals the move makes to `s`.
-   std::int64_t profitChange(const Solution& s) const {
+   // The changes of the profit and weight totals the move makes to `s`.
+   Totals changes(const Solution& s) const {
       const Instance& in = evaluator->getInstance();
-      if (kind == Kind::Swap) return in.profit(second) - in.profit(first);
-      return s.packed[first] ? -in.profit(first) : in.profit(first);
-   }
-   std::int64_t weightChange(const Solution& s) const {
-      const Instance& in = evaluator->getInstance();
-      if (kind == Kind::Swap) return in.weight(second) - in.weight(first);
-      return s.packed[first] ? -in.weight(first) : in.weight(first);
+      if (kind == Kind::Swap) {
+         return {in.profit(second) - in.profit(first), in.weight(second) - in.weight(first)};
+      }
+      if (s.packed[first]) return {-in.profit(first), -in.weight(first)};
+      return {in.profit(first), in.weight(first)};
    }
 
 private:
