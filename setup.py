@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 """Builds the Python module `kestrel` from this source tree, with pybind11's setuptools
 helpers: `pip install --no-build-isolation .` (nothing is downloaded)."""
 from glob import glob

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Component, the root of every framework object (message flags, optional log, identity string,
 // compatibility test, text output), and Log, the text buffer a component may carry.
 #pragma once

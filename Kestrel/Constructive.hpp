@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Constructive, a generator of whole solutions.
 #pragma once
 

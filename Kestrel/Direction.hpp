@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Direction, which of two values is better under minimisation or maximisation, with the
 // framework's tolerance; Minimization and Maximization are its two concrete senses.
 #pragma once

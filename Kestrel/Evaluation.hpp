@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Evaluation, the record of how good one solution is: objective value, infeasibility measure
 // and the flags saying whether the record still holds for its solution.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Evaluator, the base of concrete evaluators: a Direction that evaluates bare solutions and
 // implements the GeneralEvaluator comparisons on top of the direction's.
 #pragma once

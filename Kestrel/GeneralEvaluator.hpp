@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // GeneralEvaluator, the narrow evaluator interface a search engine holds: re-evaluate a pair in
 // place and compare evaluations strictly or not.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // GlobalSearch, the base of every complete search method: it owns the best pair found.
 #pragma once
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // InitialSearch, the contract for producing a first solution-evaluation pair, and
 // BasicInitialSearch, which asks a constructive for a solution and an evaluator for its value.
 #pragma once

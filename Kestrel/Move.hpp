@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Move, one change to a solution-evaluation pair that hands back the move undoing it.
 #pragma once
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // MoveCost, the change of value a move would make, reduced by cost() to one number.
 #pragma once
 

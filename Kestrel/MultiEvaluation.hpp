@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The multi-objective record types, declared only: single-objective searches never build one.
 #pragma once
 

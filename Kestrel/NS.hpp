@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // NS, a neighbourhood structure: hands out random moves for a solution-evaluation pair.
 #pragma once
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // RandGen, the search engines' random source: an MT19937 engine behind uniform, Bernoulli,
 // binomial and Gaussian draws.
 #pragma once

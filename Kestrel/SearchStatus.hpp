@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // SearchStatus, the one-byte result code of searches.
 #pragma once
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // SingleObjSearch, the base of single-objective search methods, whose search-space element is
 // the solution-evaluation pair itself.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The scalar evaluation type and the framework's zero tolerance.
 #pragma once
 

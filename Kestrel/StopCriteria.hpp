@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // StopCriteria, the record that tells a search when to stop (time limit, evaluation count,
 // replaceable rule), and SpecificMethodStop, the type of a search method's own stop rule.
 #pragma once

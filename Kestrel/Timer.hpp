@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Timer, a wall-clock stopwatch that runs from its construction.
 #pragma once
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Xoshiro256, a small fast random source for hot loops: the xoshiro256** generator (Blackman
 // and Vigna) seeded through splitmix64, with integer draws by multiply-shift and reals from 53
 // bits. It offers RandGen's rand(n) and rand01() without virtual calls or distribution objects.

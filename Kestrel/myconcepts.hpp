@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Short names the framework uses throughout: optional values, owning pointers, identifiers.
 #pragma once
 

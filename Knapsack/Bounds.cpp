@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The greedy selection and the Dantzig bound from one ranking.
 #include "Knapsack/Bounds.hpp"
 

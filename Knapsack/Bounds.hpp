@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The bounds reported beside every answer, the greedy selection (a lower bound) and the Dantzig
 // bound (an upper one), computed together from one standard form and one ranking by ratio.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The cardinality limits by weighted selection, the surrogate relaxation's linear bound for
 // one multiplier by weighted selection on the ratios, and the search of the multiplier.
 #include "Knapsack/CardinalityBound.hpp"

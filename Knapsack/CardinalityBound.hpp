@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The upper bound from a cardinality constraint, by surrogate relaxation (Martello, Pisinger and
 // Toth, "Dynamic programming and strong bounds for the 0-1 knapsack problem", 1999): no
 // selection that fits packs more items than the k_max lightest, and none better than a known

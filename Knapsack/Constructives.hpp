@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The solver's starts as framework constructives: the greedy selection with its fill pass, a
 // random selection, and the empty one.
 #pragma once

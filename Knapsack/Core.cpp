@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Ranking by ratio around the break item: weighted selection, then a sorted band.
 #include "Knapsack/Core.hpp"
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Core, the items of a standard instance ranked by profit/weight ratio, the break item (the
 // first that no longer fits when items are packed in that order) and the core of ranks around
 // it, where the choices of a good selection are made.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // CoreNeighbourhood, the solver's moves: flips and swaps among the core items around the break
 // item, and flips outside the core drawn zone by zone among packed and unpacked items.
 #pragma once

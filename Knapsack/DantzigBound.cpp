@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The linear relaxation's optimum, its integer part computed exactly.
 #include "Knapsack/DantzigBound.hpp"
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The Dantzig bound: the optimum of the linear relaxation, where items may be taken in part;
 // no selection that fits has a higher profit.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Bellman's recursion over capacities on the standard form, with a bit matrix of choices.
 #include "Knapsack/DynamicProgramming.hpp"
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The exact optimum and an optimal selection by dynamic programming over capacities
 // (Bellman's recursion), with one bit per item and capacity to recover the choices.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // KnapsackEvaluator, the search value of a selection: its profit, with an infeasibility measure
 // of a penalty per unit of weight over the capacity.
 #pragma once

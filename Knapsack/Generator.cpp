@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The instance families, drawn by hand from an MT19937 engine for platform independence.
 #include "Knapsack/Generator.hpp"
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Generator of reproducible instances: the classic families and the harder ones of Pisinger's
 // "Where are the hard knapsack problems?" (2005).
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The greedy selection with its fill pass.
 #include "Knapsack/Greedy.hpp"
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The greedy selection: items by decreasing profit/weight ratio, each one that still fits.
 #pragma once
 

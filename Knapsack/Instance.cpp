@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The instance's checks and the totals of a selection.
 #include "Knapsack/Instance.hpp"
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Instance, one 0/1 knapsack instance in 64-bit integers, checked so that every sum of its
 // values is exact.
 #pragma once

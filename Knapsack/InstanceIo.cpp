@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The block reader of plain and pairs instance files: std::from_chars on every token that lies
 // whole in the block, and a byte-by-byte reading for the rest (tokens cut by a block's end,
 // signs, form feeds, faults), which also keeps the first bytes of a faulty token for its

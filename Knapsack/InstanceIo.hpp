@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Reading instances in the plain layout (n, the capacity, n profits, n weights) and in pairs
 // (n, the capacity, then a profit and a weight per item): 64-bit integers read from large
 // blocks with std::from_chars, at several times the speed of a token-by-token scanner.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The minimal-core dynamic programming: the break item by weighted selection, the core sorted
 // lazily outward from it, the merge of the state list with its shifted copy, and the choices
 // recovered from the states' histories.

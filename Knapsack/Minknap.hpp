@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Minknap, the exact solver: Pisinger's minimal-core dynamic programming (1997). States
 // (weight, profit) are kept sorted and undominated; the core grows from the break item one
 // item at a time on alternate sides, each state is fathomed by an upper bound over the items

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // KnapsackMove, the two moves of the solver: flip one item, or swap a packed item for an
 // unpacked one; both priced in constant time from the solution's totals.
 #pragma once

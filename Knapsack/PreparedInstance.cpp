@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The standard form and core of an instance, made once.
 #include "Knapsack/PreparedInstance.hpp"
 

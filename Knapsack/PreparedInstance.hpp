@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // PreparedInstance, an instance ranked once: its standard form and the core around its break
 // item, shared by the bounds and by every run of a batch, which only read it.
 #pragma once

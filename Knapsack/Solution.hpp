@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Solution, a selection of items that carries its profit and weight totals, so that a move is
 // priced in constant time; and the solution-evaluation pair the searches work on.
 #pragma once

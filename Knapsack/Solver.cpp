@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The solver's runs: the annealing (standard form, core, start, calibration, then alternating
 // cycles), the exact solver alone, and the two together until the answer is proved.
 #include "Knapsack/Solver.hpp"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // solve(), the knapsack solver. By default it proves: the exact solver (Minknap) and the
 // annealing run together, sharing the best value found, until the answer is proved optimal or
 // the budget ends. The annealing alone is the framework's SimulatedAnnealing on the standard

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The reduction to positive profits and weights, and the mapping of selections back.
 #include "Knapsack/StandardForm.hpp"
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // StandardForm, an instance reduced to positive profits and weights: items that cost no
 // capacity and add profit are always packed, items that add no profit are never packed, and
 // items negative in both are complemented.

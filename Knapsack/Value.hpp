@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The value of a selection: its profit minus 1000000 per unit of weight over the capacity.
 #pragma once
 

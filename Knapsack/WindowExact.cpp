@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The window's sub-instance, solved exactly and spliced back.
 #include "Knapsack/WindowExact.hpp"
 

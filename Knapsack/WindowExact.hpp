@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // An exact step inside the search: the items of a window of ranks around the break item are
 // chosen optimally, by dynamic programming, for the room that the other items leave.
 #pragma once

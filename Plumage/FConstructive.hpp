@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // FConstructive, a constructive whose solutions come from a plain function.
 #pragma once
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // FEvaluator, an evaluator whose evaluation is a plain function of the solution.
 #pragma once
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // FMove, a move made of a data value and plain functions that apply, test and compare it;
 // with the default test (always applicable) and comparison (never equal).
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // FNS, a neighbourhood whose random moves come from a plain function.
 #pragma once
 

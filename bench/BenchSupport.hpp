@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Helpers of the benchmarks: generated instances installed as the global instance, and a sink
 // for the output the measured code writes.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // One complete annealing with the driver's parameters, per iteration, against the same
 // algorithm written as one plain function over a std::vector<bool> and over packed 64-bit
 // words (same draws, same full evaluation, same copy of the solution per iteration).

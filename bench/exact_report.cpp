@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Exact report: on one generated instance of each family, size and coefficient range, the time
 // the default method (exact solver and annealing) and the exact solver alone take to a proven
 // optimum, the annealing alone's gap at the default's time, and where nothing is proved within

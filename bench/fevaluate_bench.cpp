@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The knapsack evaluation per item: the framework's fevaluate on a bit vector, against the
 // same sum over packed 64-bit words and against the obvious branching loop; and fevaluate
 // against the masked sum on the solutions the program's annealing really evaluates.

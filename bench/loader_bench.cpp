@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The instance loader on a file of a million items, against a plain `std::ifstream >> int`
 // loop over the same file.
 #include <cstdio>

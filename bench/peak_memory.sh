@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # Peak resident memory of a complete run on a generated instance of N items, beside the
 # instance's own integers as the file holds them (two ints per item, 8 bytes).
 #   program: mainKP-plume on an uncorrelated instance (default N 10^6)

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 """The Python module's solve() on an instance file, as kp-solve runs it: the same seed and
 iteration budget, one run, by the annealing alone. Compare the two whole commands side by
 side with hyperfine (Debian's hyperfine), e.g.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Quality report: the knapsack solver (kp-solve's default method, or its annealing alone) on
 // every instance of a folder (with its optima.tsv) and on generated instances of every family,
 // several seeds each, beside the greedy value, the tightest upper bound (Dantzig's, or one a

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The solver's set-up at 10^6 and 10^7 items, from the file to the first iteration (reading,
 // ranking once, the bounds, the run's own set-up), against what it cannot do without: reading
 // the integers with std::from_chars and one std::sort of the items by ratio. Each case runs the

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Iterations per second of the knapsack solver's annealing, built from the framework's
 // components, against a minimal loop of the same search: the same core, moves, calibrated
 // schedule, cycles and restarts, written as one function over arrays in rank order with the

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The Python module `kestrel`: the knapsack solver (solve, read_instance, generate) and the
 // framework's SimulatedAnnealing over a problem written in Python (anneal).
 #include <pybind11/functional.h>

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # Installs the Debian packages this project builds and tests with, when they are missing:
 # the compilers and build tools, GoogleTest and Google Benchmark, CLI11 and nlohmann-json
 # (kp-solve, kp-generate), GNU parallel and gnuplot (the batch recipe and the trace plot),

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 # Turns a kp-solve trace (--trace FILE) into a PNG of one run: the best value that fits, and the
 # temperature on a logarithmic axis, over time. Rows while no selection that fits has been
 # found have no value and are left out.

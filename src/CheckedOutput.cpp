@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Standard output through C's stdout, with the reason of the first failed write kept.
 #include "CheckedOutput.hpp"
 

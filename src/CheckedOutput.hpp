@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // CheckedOutput: standard output that is checked before a program exits, so that a write that
 // failed (a full device, a closed descriptor, a reader that went away) ends the program with a
 // message and status 1 instead of a silent success.

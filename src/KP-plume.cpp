@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The knapsack model: loading and echo of an instance, the problem functions and the globals.
 #include "KP-plume.hpp"
 

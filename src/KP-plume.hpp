@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The 0/1 knapsack model: the instance record and its loader, the problem functions and the
 // global components the driver runs the annealing with. How the program runs them is in
 // KP-run.hpp.

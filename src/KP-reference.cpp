@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The greedy value, the Dantzig bound and the exact optimum.
 #include "KP-reference.hpp"
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Reference tools for the program's instances: the greedy value, the linear-relaxation
 // (Dantzig) bound and an exact dynamic-programming optimum.
 #pragma once

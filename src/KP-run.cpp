@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Opening the instance file, and the run of an instance without items.
 #include "KP-run.hpp"
 

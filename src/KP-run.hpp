@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The program's run policy over the knapsack model: how an instance file is opened, the
 // annealing's fixed schedule, and the path taken for an instance without items.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // packedWords(): the words in which libstdc++'s std::vector<bool> keeps its bits, so that
 // fevaluate can select items a word at a time instead of reading the bits one by one through
 // the vector's proxies (bench/fevaluate_bench measures it).

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // QuietCout: sends std::cout to a sink while alive, so that code that prints can run without
 // its output (the program's annealing lines in kp-solve, the benchmarks, the fuzzer).
 #pragma once

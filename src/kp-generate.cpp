@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // kp-generate: writes a reproducible knapsack instance of one of the generator's families.
 #include <climits>
 #include <csignal>

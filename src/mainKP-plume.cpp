@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The knapsack driver: loads "exemplo-mochila2.txt" from the working directory, checks the
 // components on one random solution, anneals for at most ten seconds and reports the best.
 #include <cstdlib>

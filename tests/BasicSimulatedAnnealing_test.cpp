@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Tests of BasicSimulatedAnnealing with scripted neighbourhoods, evaluators and random draws:
 // the acceptance table row by row, the stop rules, the cooling schedule and repeated searches.
 #include <cmath>

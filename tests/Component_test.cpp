@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Tests of Component: message flags, text output, and the identity table of every class.
 #include <algorithm>
 #include <functional>

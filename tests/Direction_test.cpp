@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Tests of Direction under both senses: strict comparison with the tolerance, equality,
 // move costs, improvement tests and the extreme values.
 #include <limits>

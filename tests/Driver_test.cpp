@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // End-to-end tests of the driver: the real program run in a temporary directory on instance files.
 #include <fcntl.h>
 #include <linux/fs.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Tests of Evaluation and the zero tolerance: values, flags, copying, text and broken contracts.
 #include <cmath>
 #include <limits>

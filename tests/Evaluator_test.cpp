@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Tests of Evaluator and GeneralEvaluator: re-evaluation of outdated pairs only, comparisons
 // of pairs and evaluations, improvement tests and the contract of betterStrict.
 #include <string>

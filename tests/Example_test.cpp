@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The tutorial's travelling-salesman example, run as a program: with its fixed seed and with
 // others it finds the optimal tour of its eight cities.
 #include <string>

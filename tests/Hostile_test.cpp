@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Hostile instance files through the real program: each ends in a complete run or in exit
 // status 1 with a clear message, never in a signal or a hang.
 #include <filesystem>

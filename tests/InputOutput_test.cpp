@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Reading and writing faults through every program, end to end: output that cannot be written,
 // FIFOs, inputs that claim more than they hold, an enormous token, hostile names and path
 // faults. Each case checks the exit status (a signal never ends the program), the message on

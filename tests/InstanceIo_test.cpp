@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The block reader of plain and pairs files: it reads every fixture, instance and fuzzing seed as
 // the program's loader does, reads 64-bit integers, and reads a stream cut into blocks as the
 // same text held whole.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Tests of the knapsack model: the penalised evaluation, random solutions and flip moves, and
 // the global components built from them.
 #include <climits>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The knapsack solver's model: the one value function, instances in 64 bits, move costs against
 // full evaluation, the standard form, the exact DP and solve() against brute force.
 #include <algorithm>

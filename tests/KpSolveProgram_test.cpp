@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // End-to-end tests of kp-solve --method program: replayable seeds, both instance layouts, the
 // exact optimum, the target, the trace, CSV and JSON read back with Python's own parsers,
 // Ctrl-C and errors; and its output, byte for byte, against that of the tool before the solver.

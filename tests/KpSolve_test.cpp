@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // End-to-end tests of kp-solve's solver methods: known optima proved by the default and by the
 // exact solver alone, replay across --jobs under an iteration budget, every output format, a
 // file's z taken as a claim, and the errors.

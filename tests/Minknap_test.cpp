@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The exact solver against brute force and the Bellman table: every family, mixed signs and
 // zeros through the standard form, capacities near 2^62, the edge cases; its stop rule, pause
 // and resume, a lower bound told from outside, and its memory limit; the cardinality bound.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Tests of the Move, NS and Constructive contracts: applyUpdate and the outdated protocol,
 // validRandomMove's single draw, and the defaults a move inherits.
 #include <memory>

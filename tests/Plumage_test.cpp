@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Tests of the function-pointer adapters: each passes its function's result on unchanged, and
 // FMove builds its reverse move from what its apply function returns.
 #include <memory>

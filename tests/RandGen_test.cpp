@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Tests of RandGen: every draw consumes engine output, the ranges of each draw, and replaying
 // a sequence from the same seed.
 #include <cmath>

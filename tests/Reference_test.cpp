@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Tests of the reference tools: the exact optimum against the published optima and a brute
 // force, the greedy value and the Dantzig bound around it, and the seeded generator.
 #include <cstdint>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Tests of lexmill::File and lexmill::Scanner: tokens, separators, integers and file sources.
 #include <unistd.h>
 

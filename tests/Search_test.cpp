@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Tests of the search frame: SearchStatus codes, BasicInitialSearch, GlobalSearch::searchBy
 // and the heuristic log text.
 #include <type_traits>

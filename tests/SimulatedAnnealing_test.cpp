@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // SimulatedAnnealing: the move-cost path against apply-and-re-evaluate, seeded determinism,
 // budgets, the target, the calibration, and the evaluator's move costs.
 #include <algorithm>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Tests of Timer and StopCriteria: elapsed time, the destruction message, the default stop
 // rule's time and count tests, and copies that keep testing their own fields.
 #include <chrono>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Tests of Xoshiro256: the published outputs of xoshiro256** and splitmix64, replay from a seed,
 // uniform integer draws (chi-square) and reals in [0, 1).
 #include <array>

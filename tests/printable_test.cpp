@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Tests of the vector print.
 #include <sstream>
 #include <string>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // lexmill: a named input file (File) and a token scanner (Scanner) that cuts a stream into
 // separator-delimited tokens and reads integers from them.
 #pragma once

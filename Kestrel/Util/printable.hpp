@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Console form of a vector: "vector(3) [1 , 1 , 0]".
 #pragma once
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // A travelling-salesman tour of eight cities on a circle, minimised by the framework's basic
 // simulated annealing: the problem is four free functions plugged into the adapters.
 #include <cmath>

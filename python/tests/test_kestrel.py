@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 """The Python module: the solver on shipped instances, seeded determinism, errors, the
 annealing over a problem written in Python, and Ctrl-C."""
 import itertools

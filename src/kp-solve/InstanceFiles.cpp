@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Opening instance files once, telling their layout, and reading plain, pairs and CSV files.
 #include "kp-solve/InstanceFiles.hpp"
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Reading kp-solve's instance files: the program's plain layout, pairs, and Pisinger's CSV of
 // many instances; standard input; and telling the layouts apart (--format auto).
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // kp-solve's command line with CLI11: each option is defined once, bound to its field, and
 // the help text, defaults included, is generated from those definitions.
 #include "kp-solve/Options.hpp"

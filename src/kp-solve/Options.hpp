@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The command line of kp-solve: its options (parsed with CLI11) and the help text generated
 // from their definitions.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // kp-solve --method program: the program's annealing on any instance file, with replayable
 // seeds, tunable parameters, several runs, bounds on the optimum and machine-readable results.
 #include <signal.h>

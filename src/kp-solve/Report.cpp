@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The shared formatting helpers of kp-solve.
 #include "kp-solve/Report.hpp"
 

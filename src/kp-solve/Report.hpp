@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // What both methods of kp-solve share for their reports: number and field formatting, the
 // median, and the Ctrl-C flag.
 #pragma once

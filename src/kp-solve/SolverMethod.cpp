@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // kp-solve's solver methods: the knapsack solver (proving, the annealing alone, or the exact
 // solver alone) on every instance of every file given, the runs of all of them spread over
 // threads, with the bounds proved, a live status line, and text, CSV or JSON.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // kp-solve: solves knapsack instance files, by the solver (the default) or by the program's
 // own annealing (--method program).
 #include <fcntl.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Uses the framework and the knapsack library from another project: a direction of the
 // framework, and the solver on a small instance.
 #include <iostream>

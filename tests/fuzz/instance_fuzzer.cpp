@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // libFuzzer target: arbitrary bytes through the token scanner and the instance reader of every
 // layout (and the block reader against the program's loader), then the evaluation of the loaded
 // instance and the solver's model on it. A crash, a sanitizer report or a failed check is a bug.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Helpers of the end-to-end tests: running the driver on an instance text, reading back the
 // solutions it prints, and loading the same instance into the test's own model.
 #pragma once

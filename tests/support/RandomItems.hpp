@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Random knapsack items for the tests: profits and weights drawn alike from a range, with the
 // weight totals a capacity is chosen from.
 #pragma once

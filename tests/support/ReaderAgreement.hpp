@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Whether the block reader of Knapsack/InstanceIo and the program's token-by-token loader read
 // a text alike: the same instance, or the same message. The block reader reads 64-bit integers
 // where the loader stops at the int range, so only there may it accept what the loader refuses

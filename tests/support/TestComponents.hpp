@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Small hand-written framework components for the tests: a counting evaluator over bit
 // vectors, a flip move, a scripted neighbourhood and a fixed constructive.
 #pragma once

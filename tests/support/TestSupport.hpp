@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Helpers shared by the tests: a temporary directory, running the real program in it, and
 // capturing what a piece of code writes to standard output.
 #pragma once

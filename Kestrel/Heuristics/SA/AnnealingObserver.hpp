@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // AnnealingObserver, what SimulatedAnnealing reports while it runs: its start, each new best,
 // the end of each temperature stage and its end.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // BasicSimulatedAnnealing: random moves from one or more neighbourhoods, Metropolis
 // acceptance, geometric cooling after every SAmax counted iterations, and a time limit.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Cooling schedules of SimulatedAnnealing: the temperature as a function of the share of the
 // budget already spent, from the start temperature to the end temperature.
 #pragma once

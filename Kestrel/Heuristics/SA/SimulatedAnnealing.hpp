@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // SimulatedAnnealing: an annealing for any problem that prices candidate moves by their cost,
 // calibrates its temperatures to the problem, spreads its cooling over a time or iteration
 // budget, goes back to the best solution when stuck, and reports to observers.
