@@ -1,19 +1,26 @@
 # SPDX-License-Identifier: MIT
-"""Builds the Python module `kestrel` from this source tree, with pybind11's setuptools
-helpers: `pip install --no-build-isolation .` (nothing is downloaded)."""
+"""Builds the Python module `kestrel` from this source tree or its sdist, with pybind11's
+setuptools helpers: `pip install --no-build-isolation .` (nothing is downloaded). The build
+folders go to a temporary directory: nothing is written into the sources."""
+import tempfile
 from glob import glob
 
 from pybind11.setup_helpers import Pybind11Extension, build_ext
 from setuptools import setup
 
+with open("VERSION") as version_file:
+    version = version_file.read().strip()
+
 sources = (["python/kestrel_module.cpp", "src/KP-plume.cpp", "src/KP-run.cpp",
             "src/kp-solve/InstanceFiles.cpp"] + sorted(glob("Knapsack/*.cpp")))
+scratch = tempfile.mkdtemp(prefix="kestrel-build-")
 
 setup(
+    version=version,
     ext_modules=[Pybind11Extension("kestrel", sources, include_dirs=[".", "src"], cxx_std=17,
+                                   define_macros=[("KP_VERSION", '"%s"' % version)],
                                    extra_compile_args=["-O2", "-UNDEBUG"])],
     cmdclass={"build_ext": build_ext},
     packages=[],
-    # Out of the way of CMake's build folder, and out of the sources.
-    options={"build": {"build_base": "build-python"}, "egg_info": {"egg_base": "build-python"}},
+    options={"build": {"build_base": scratch}, "egg_info": {"egg_base": scratch}},
 )

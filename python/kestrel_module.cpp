@@ -484,6 +484,7 @@ PYBIND11_MODULE(kestrel, m) {
    m.doc() =
        "The kestrel metaheuristics framework: a 0/1 knapsack solver and a simulated "
        "annealing for problems written in Python.";
+   m.attr("__version__") = KP_VERSION;  // the project's VERSION file, through the build
 
    py::class_<RunRecord>(m, "Run", "One run of solve().")
        .def_readonly("seed", &RunRecord::seed)

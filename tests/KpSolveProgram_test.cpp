@@ -336,7 +336,7 @@ TEST(KpSolve, HelpAndVersionGoToStandardOutputWithStatusZero) {
    }
    const RunResult version = solve({"-V"});
    EXPECT_EQ(version.status, 0);
-   EXPECT_EQ(version.out, "kp-solve 1.0\n");
+   EXPECT_EQ(version.out, "kp-solve " KP_VERSION "\n");
 }
 
 TEST(KpSolve, InstanceWithoutItemsReportsTheEmptySelection) {
