@@ -2,7 +2,8 @@
 # SPDX-License-Identifier: MIT
 # Installs the Debian packages this project builds and tests with, when they are missing:
 # the compilers and build tools, GoogleTest and Google Benchmark, CLI11 and nlohmann-json
-# (kp-solve, kp-generate), GNU parallel and gnuplot (the batch recipe and the trace plot),
+# (kp-solve, kp-generate), help2man (their man pages), GNU parallel and gnuplot (the batch
+# recipe and the trace plot),
 # pybind11, Python's headers, pytest, pip and venv (the Python module).
 # Runs apt-get as root, or through sudo. Does nothing when everything is there.
 set -euo pipefail
@@ -19,6 +20,8 @@ header benchmark/benchmark.h || missing+=(libbenchmark-dev)
 header CLI/CLI.hpp || missing+=(libcli11-dev)
 header nlohmann/json.hpp || missing+=(nlohmann-json3-dev)
 have parallel || missing+=(parallel)
+# The man pages of the tools, made at build time from their --help.
+have help2man || missing+=(help2man)
 # The Python module: pybind11 and Python's headers, pytest, and pip with venv for its install.
 [ -f /usr/include/pybind11/pybind11.h ] || missing+=(python3-pybind11)
 ls /usr/include/python3*/Python.h >/dev/null 2>&1 || missing+=(python3-dev)
