@@ -17,10 +17,13 @@ scratch = tempfile.mkdtemp(prefix="kestrel-build-")
 
 setup(
     version=version,
-    ext_modules=[Pybind11Extension("kestrel", sources, include_dirs=[".", "src"], cxx_std=17,
+    ext_modules=[Pybind11Extension("kestrel._kestrel", sources, include_dirs=[".", "src"],
+                                   cxx_std=17,
                                    define_macros=[("KP_VERSION", '"%s"' % version)],
                                    extra_compile_args=["-O2", "-UNDEBUG"])],
     cmdclass={"build_ext": build_ext},
-    packages=[],
+    packages=["kestrel"],
+    package_dir={"kestrel": "python/kestrel"},
+    package_data={"kestrel": ["__init__.pyi", "py.typed"]},
     options={"build": {"build_base": scratch}, "egg_info": {"egg_base": scratch}},
 )

@@ -9,7 +9,9 @@
 #include <chrono>
 #include <condition_variable>
 #include <cstdint>
+#include <cstring>
 #include <functional>
+#include <limits>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -18,14 +20,16 @@
 #include <string>
 #include <system_error>
 #include <thread>
+#include <type_traits>
 #include <utility>
 #include <vector>
 
 #include "KP-plume.hpp"
 #include "Kestrel/Heuristics/SA/SimulatedAnnealing.hpp"
 #include "Kestrel/InitialSearch.hpp"
-#include "Kestrel/RandGen.hpp"
 #include "Kestrel/StopCriteria.hpp"
+#include "Kestrel/Timer.hpp"
+#include "Kestrel/Xoshiro256.hpp"
 #include "Knapsack/Bounds.hpp"
 #include "Knapsack/DantzigBound.hpp"
 #include "Knapsack/Generator.hpp"
@@ -39,18 +43,70 @@ namespace {
 
 // ---- the knapsack solver ----------------------------------------------------------------
 
-// The integers of `values` (any iterable of ints, a NumPy array among them), each checked to
-// fit in 64 bits. An int64 buffer is read as it is, without a conversion per element.
+// The integers of a one-dimensional buffer of integers of `T` (any stride), each checked to
+// fit in 64 bits.
+template <class T>
+std::vector<std::int64_t> bufferIntegers(const py::buffer_info& info, const char* what) {
+   std::vector<std::int64_t> out(static_cast<std::size_t>(info.shape[0]));
+   const auto* base = static_cast<const char*>(info.ptr);
+   for (std::size_t i = 0; i < out.size(); ++i) {
+      T value;
+      std::memcpy(&value, base + static_cast<std::ptrdiff_t>(i) * info.strides[0], sizeof value);
+      if constexpr (std::is_unsigned_v<T> && sizeof(T) == 8) {
+         if (value > static_cast<T>(std::numeric_limits<std::int64_t>::max())) {
+            throw py::value_error(std::string(what) + " " + std::to_string(i) +
+                                  " does not fit in 64 bits");
+         }
+      }
+      out[i] = static_cast<std::int64_t>(value);
+   }
+   return out;
+}
+
+// The integers of `values` (any iterable of ints), each checked to fit in 64 bits. A buffer of
+// integers (a NumPy array of any integer type, an array.array) is read as it is, without a
+// Python call per element; a buffer of anything else is refused as the elements would be.
 std::vector<std::int64_t> integers(const py::handle& values, const char* what) {
-   std::vector<std::int64_t> out;
-   if (py::isinstance<py::buffer>(values) && !py::isinstance<py::bytes>(values)) {
+   if (PyObject_CheckBuffer(values.ptr()) && !py::isinstance<py::bytes>(values) &&
+       !py::isinstance<py::bytearray>(values)) {
       const py::buffer_info info = py::reinterpret_borrow<py::buffer>(values).request();
-      if (info.ndim == 1 && info.itemsize == 8 && (info.format == "l" || info.format == "q") &&
-          info.strides[0] == 8) {
-         const auto* data = static_cast<const std::int64_t*>(info.ptr);
-         return std::vector<std::int64_t>(data, data + info.shape[0]);
+      if (info.ndim == 1) {
+         std::string format = info.format;
+         if (!format.empty() && std::string("@=<>!").find(format[0]) != std::string::npos) {
+            if (format[0] == '>' || format[0] == '!')
+               format.clear();  // big-endian: element-wise
+            else
+               format.erase(0, 1);
+         }
+         if (format.size() == 1) {
+            switch (format[0]) {
+               case 'b':
+                  return bufferIntegers<std::int8_t>(info, what);
+               case 'B':
+                  return bufferIntegers<std::uint8_t>(info, what);
+               case 'h':
+                  return bufferIntegers<std::int16_t>(info, what);
+               case 'H':
+                  return bufferIntegers<std::uint16_t>(info, what);
+               case 'i':
+                  return bufferIntegers<std::int32_t>(info, what);
+               case 'I':
+                  return bufferIntegers<std::uint32_t>(info, what);
+               case 'l':
+               case 'q':
+                  if (info.itemsize == 8) return bufferIntegers<std::int64_t>(info, what);
+                  break;
+               case 'L':
+               case 'Q':
+                  if (info.itemsize == 8) return bufferIntegers<std::uint64_t>(info, what);
+                  break;
+               default:
+                  break;
+            }
+         }
       }
    }
+   std::vector<std::int64_t> out;
    std::size_t index = 0;
    for (const py::handle item : values) {
       if (!PyIndex_Check(item.ptr())) {
@@ -69,17 +125,6 @@ std::vector<std::int64_t> integers(const py::handle& values, const char* what) {
       ++index;
    }
    return out;
-}
-
-// What a problem's energy() or cost() returned, as a number: anything float() takes.
-double numberOf(const py::object& value, const char* what) {
-   const double number = PyFloat_AsDouble(value.ptr());
-   if (number == -1.0 && PyErr_Occurred()) {
-      PyErr_Clear();
-      throw py::type_error(std::string(what) + " must return a number, not " +
-                           Py_TYPE(value.ptr())->tp_name);
-   }
-   return number;
 }
 
 std::int64_t integer64(const py::handle& value, const char* what) {
@@ -119,9 +164,41 @@ struct SolveResult {
    std::uint32_t seed = 0;  // of the best run
    std::vector<std::uint32_t> seeds;
    std::uint64_t iterations = 0;  // of the best run
+   double seconds = 0;            // of the best run
    std::string stop;
    std::vector<RunRecord> runs;
 };
+
+// The fields of a result, for the Python side's Result.
+py::dict toDict(const SolveResult& r) {
+   py::dict d;
+   d["value"] = r.value;
+   d["weight"] = r.weight;
+   d["feasible"] = r.feasible;
+   d["items"] = r.items;
+   d["greedy"] = r.greedy;
+   d["dantzig_bound"] = r.dantzigBound;
+   d["bound"] = r.bound;
+   d["gap"] = r.gap;
+   d["proven_optimal"] = r.provenOptimal;
+   d["seed"] = r.seed;
+   d["seeds"] = r.seeds;
+   d["iterations"] = r.iterations;
+   d["seconds"] = r.seconds;
+   d["stop"] = r.stop;
+   py::list runs;
+   for (const RunRecord& run : r.runs) {
+      py::dict one;
+      one["seed"] = run.seed;
+      one["value"] = run.value;
+      one["feasible"] = run.feasible;
+      one["iterations"] = run.iterations;
+      one["stop"] = run.stop;
+      runs.append(one);
+   }
+   d["runs"] = runs;
+   return d;
+}
 
 // Runs `work(k)` for k < tasks on `jobs` threads while this thread, the one Python's signal
 // handlers run on, looks for Ctrl-C every 50 ms (returning as soon as the work is done);
@@ -179,10 +256,11 @@ void runWatchingSignals(std::size_t tasks, std::size_t jobs, std::atomic<bool>& 
    if (failure) std::rethrow_exception(failure);
 }
 
-SolveResult solve(const py::handle& profits, const py::handle& weights, const py::handle& capacity,
-                  std::optional<double> timeLimitGiven, std::optional<std::uint32_t> seed, int runs,
-                  std::optional<int> jobs, const std::string& method,
-                  std::optional<std::uint64_t> iterations) {
+py::dict solve(const py::handle& profits, const py::handle& weights, const py::handle& capacity,
+               std::optional<double> timeLimitGiven, std::optional<std::uint32_t> seed, int runs,
+               std::optional<int> jobs, const std::string& method,
+               std::optional<std::uint64_t> iterations, const py::object& observer,
+               const std::string& onInterrupt) {
    if (timeLimitGiven && !(*timeLimitGiven >= 0)) {
       throw py::value_error("time_limit must not be negative");
    }
@@ -199,6 +277,10 @@ SolveResult solve(const py::handle& profits, const py::handle& weights, const py
        iterations || method == "exact" ? 0.0 : knapsack::SolverOptions{}.timeLimit);
    if (timeLimit == 0 && !iterations && (method == "default" || method == "anneal")) {
       throw py::value_error("a time_limit of 0 needs an iteration budget");
+   }
+   if (onInterrupt != "raise" && onInterrupt != "return") {
+      throw py::value_error("on_interrupt must be \"raise\" or \"return\", not \"" + onInterrupt +
+                            "\"");
    }
    const knapsack::Instance instance = instanceOf(profits, weights, capacity);
    SolveResult result;
@@ -224,7 +306,7 @@ SolveResult solve(const py::handle& profits, const py::handle& weights, const py
       if (bounds.greedy) selection = *bounds.greedy;
       result.stop = "greedy";
       finishWith(selection);
-      return result;
+      return toDict(result);
    }
 
    const std::uint32_t base = seed ? *seed : std::random_device("default")();
@@ -235,7 +317,37 @@ SolveResult solve(const py::handle& profits, const py::handle& weights, const py
    options.timeLimit = timeLimit;
    options.iterations = iterations.value_or(0);
    std::atomic<bool> stop{false};
+   std::atomic<bool> callbackStop{false};  // the observer asked the runs to end
    options.stopRequested = [&stop] { return stop.load(); };
+   // The observer hears every run's stages, in the runs' threads, with the interpreter's lock;
+   // a true answer ends every run.
+   std::function<void(std::size_t, const knapsack::Progress&)> tell;
+   if (!observer.is_none()) {
+      tell = [&](std::size_t run, const knapsack::Progress& p) {
+         py::gil_scoped_acquire held;
+         py::dict stage;
+         stage["run"] = run;
+         stage["cycle"] = p.cycle;
+         stage["stage"] = p.stage;
+         stage["iterations"] = p.iterations;
+         stage["seconds"] = p.seconds;
+         stage["temperature"] = p.temperature;
+         stage["acceptance"] = p.acceptance;
+         stage["current"] = p.current;
+         stage["best"] = p.best;
+         bool asked = false;
+         try {
+            asked = PyObject_IsTrue(observer(stage).ptr()) == 1;
+         } catch (...) {
+            stop = true;  // the other runs end too; the error is raised once they have
+            throw;
+         }
+         if (asked) {
+            callbackStop = true;
+            stop = true;
+         }
+      };
+   }
    std::vector<knapsack::SolverResult> outcomes(static_cast<std::size_t>(runs));
    const std::size_t cores = std::max(1u, std::thread::hardware_concurrency());
    const std::size_t allowed = jobs ? static_cast<std::size_t>(*jobs) : cores;
@@ -243,11 +355,18 @@ SolveResult solve(const py::handle& profits, const py::handle& weights, const py
    runWatchingSignals(outcomes.size(), threads, stop, [&](std::size_t k) {
       knapsack::SolverOptions mine = options;
       mine.seed = base + static_cast<std::uint32_t>(k);
+      if (tell) mine.onStage = [&tell, k](const knapsack::Progress& p) { tell(k, p); };
       outcomes[k] = knapsack::solve(prepared, mine);
    });
-   if (stop) {
+   const bool interrupted = stop && !callbackStop;
+   if (interrupted && onInterrupt == "raise") {
       PyErr_SetNone(PyExc_KeyboardInterrupt);
       throw py::error_already_set();
+   }
+   if (callbackStop) {
+      for (knapsack::SolverResult& r : outcomes) {
+         if (r.stop == "interrupted") r.stop = "callback";
+      }
    }
    std::size_t best = 0;
    for (std::size_t k = 0; k < outcomes.size(); ++k) {
@@ -263,6 +382,7 @@ SolveResult solve(const py::handle& profits, const py::handle& weights, const py
    result.provenOptimal = r.provenOptimal;
    result.seed = base + static_cast<std::uint32_t>(best);
    result.iterations = r.iterations;
+   result.seconds = r.seconds;
    result.stop = r.stop;
    if (r.provenOptimal) {
       result.gap = 0.0;
@@ -270,7 +390,7 @@ SolveResult solve(const py::handle& profits, const py::handle& weights, const py
       const auto upper = static_cast<double>(*result.bound);
       result.gap = 100.0 * (upper - static_cast<double>(r.profit)) / upper;
    }
-   return result;
+   return toDict(result);
 }
 
 struct PyInstance {
@@ -310,11 +430,55 @@ std::vector<PyInstance> readInstances(const std::string& path, const std::string
 
 // ---- the annealing over a problem written in Python ----------------------------------------
 
+// A callable of the problem (a bound method, looked up once), called through CPython's
+// vectorcall: no argument tuple, no conversion, no attribute lookup per call. A call that
+// raises leaves the Python error set and throws py::error_already_set, which the annealing
+// lets through to the caller.
+class Callable {
+public:
+   Callable() = default;
+   explicit Callable(py::object f) : f(std::move(f)) {}
+   explicit operator bool() const { return static_cast<bool>(f); }
+
+   py::object operator()() const {
+      return checked(PyObject_Vectorcall(f.ptr(), nullptr, 0, nullptr));
+   }
+   py::object operator()(PyObject* a) const {
+      PyObject* args[] = {a};
+      return checked(PyObject_Vectorcall(f.ptr(), args, 1, nullptr));
+   }
+   py::object operator()(PyObject* a, PyObject* b) const {
+      PyObject* args[] = {a, b};
+      return checked(PyObject_Vectorcall(f.ptr(), args, 2, nullptr));
+   }
+
+private:
+   static py::object checked(PyObject* result) {
+      if (!result) throw py::error_already_set();
+      return py::reinterpret_steal<py::object>(result);
+   }
+   py::object f;
+};
+
+// What a problem's energy() or cost() returned, as a number: a float directly, else anything
+// float() takes.
+double numberOf(const py::object& value, const char* what) {
+   if (PyFloat_CheckExact(value.ptr())) return PyFloat_AS_DOUBLE(value.ptr());
+   const double number = PyFloat_AsDouble(value.ptr());
+   if (number == -1.0 && PyErr_Occurred()) {
+      PyErr_Clear();
+      throw py::type_error(std::string(what) + " must return a number, not " +
+                           Py_TYPE(value.ptr())->tp_name);
+   }
+   return number;
+}
+
 // A state of the Python problem. Copying it copies the Python object (the problem's copy(), or
-// copy.deepcopy), since the annealing keeps a current and a best state apart.
+// copy.deepcopy), since the annealing keeps a current and a best state apart; an anneal() called
+// from inside another one's callbacks sets its own copier and gives the outer one back.
 struct PyState {
    py::object value;
-   static thread_local py::function* copier;
+   static thread_local const Callable* copier;
 
    PyState() = default;
    explicit PyState(py::object v) : value(std::move(v)) {}
@@ -328,81 +492,95 @@ struct PyState {
 
    static py::object copyOf(const py::object& v) {
       if (!v) return v;
-      return (*copier)(v);
+      return (*copier)(v.ptr());
    }
 };
-thread_local py::function* PyState::copier = nullptr;
+thread_local const Callable* PyState::copier = nullptr;
 
 using PyEv = kestrel::Evaluation<double>;
 using PyPair = std::pair<PyState, PyEv>;
 
-class PyEvaluator : public kestrel::Evaluator<PyState, PyEv, PyPair> {
+// The methods of a problem, each looked up once.
+struct Problem {
+   Callable initialState, randomMove, apply, energy, cost, copy;
+};
+
+class PyEvaluator final : public kestrel::Evaluator<PyState, PyEv, PyPair> {
 public:
-   PyEvaluator(py::object problem, bool minimize)
-       : problem(std::move(problem)), minimize(minimize) {}
+   PyEvaluator(const Problem& problem, bool minimize) : problem(problem), minimize(minimize) {}
    PyEv evaluate(const PyState& s) override {
-      return PyEv(numberOf(problem.attr("energy")(s.value), "energy()"));
+      return PyEv(numberOf(problem.energy(s.value.ptr()), "energy()"));
    }
    bool isMinimization() const override { return minimize; }
 
 private:
-   py::object problem;
+   const Problem& problem;
    bool minimize;
 };
 
-class PyMove : public kestrel::Move<PyPair> {
+// The move the problem drew, kept as the Python object it is; the neighbourhood refills one
+// PyMove per draw, so that nothing is allocated per iteration on this side.
+class PyMove final : public kestrel::Move<PyPair> {
 public:
-   PyMove(py::object problem, py::object move, bool priced)
-       : problem(std::move(problem)), move(std::move(move)), priced(priced) {}
+   explicit PyMove(const Problem& problem) : problem(problem) {}
+   void set(py::object drawn) { move = std::move(drawn); }
    bool canBeApplied(const PyPair&) override { return true; }
    bool hasReverse() override { return false; }
    kestrel::uptr<kestrel::Move<PyPair>> apply(PyPair& se) override {
-      py::object changed = problem.attr("apply")(se.first.value, move);
-      if (!changed.is_none())
-         se.first.value = changed;  // a new state rather than a change in place
+      py::object changed = problem.apply(se.first.value.ptr(), move.ptr());
+      if (!changed.is_none()) se.first.value = std::move(changed);  // a new state, not in place
       return nullptr;
    }
    kestrel::op<PyEv> cost(const PyPair& se, bool) override {
-      if (!priced) return std::nullopt;
-      return PyEv(numberOf(problem.attr("cost")(se.first.value, move), "cost()"));
+      if (!problem.cost) return std::nullopt;
+      return PyEv(numberOf(problem.cost(se.first.value.ptr(), move.ptr()), "cost()"));
    }
    bool operator==(const kestrel::Move<PyPair>& other) override { return this == &other; }
 
 private:
-   py::object problem;
+   const Problem& problem;
    py::object move;
-   bool priced;
 };
 
-class PyNeighbourhood : public kestrel::NS<PyPair> {
+class PyNeighbourhood final : public kestrel::NS<PyPair> {
 public:
-   PyNeighbourhood(py::object problem, py::object random, bool priced)
-       : problem(std::move(problem)), random(std::move(random)), priced(priced) {}
+   PyNeighbourhood(const Problem& problem, py::object random)
+       : problem(problem), random(std::move(random)), move(problem) {}
+   // The problem's next move, or null when it has none (random_move returned None).
+   PyMove* nextMove(const PyPair& se) {
+      py::object drawn = problem.randomMove(se.first.value.ptr(), random.ptr());
+      if (drawn.is_none()) return nullptr;
+      move.set(std::move(drawn));
+      return &move;
+   }
    kestrel::uptr<kestrel::Move<PyPair>> randomMove(const PyPair& se) override {
-      py::object move = problem.attr("random_move")(se.first.value, random);
-      if (move.is_none()) return nullptr;
-      return std::make_unique<PyMove>(problem, std::move(move), priced);
+      PyMove* next = nextMove(se);
+      if (!next) return nullptr;
+      return std::make_unique<PyMove>(*next);
    }
 
 private:
-   py::object problem;
+   const Problem& problem;
    py::object random;
-   bool priced;
+   PyMove move;
 };
 
-class PyConstructive : public kestrel::Constructive<PyState> {
+// The start: the state given (x0), else the problem's initial_state().
+class PyConstructive final : public kestrel::Constructive<PyState> {
 public:
-   explicit PyConstructive(py::object problem) : problem(std::move(problem)) {}
+   PyConstructive(const Problem& problem, py::object x0) : problem(problem), x0(std::move(x0)) {}
    kestrel::op<PyState> generateSolution(double) override {
-      return PyState(problem.attr("initial_state")());
+      if (!x0.is_none()) return PyState(PyState::copyOf(x0));
+      return PyState(problem.initialState());
    }
 
 private:
-   py::object problem;
+   const Problem& problem;
+   py::object x0;
 };
 
-// Passes the stages to the Python observer (Ctrl-C is looked for by the stop rule, after each).
-class PyObserver : public kestrel::AnnealingObserver<PyPair> {
+// Passes the stages to the Python observer; one that returns a true value asks the run to end.
+class PyObserver final : public kestrel::AnnealingObserver<PyPair> {
 public:
    explicit PyObserver(py::object callback) : callback(std::move(callback)) {}
    void stageEnded(const kestrel::AnnealingStage& s) override {
@@ -416,112 +594,156 @@ public:
       stage["acceptance"] = s.acceptance;
       stage["current"] = s.current;
       stage["best"] = s.best;
-      callback(stage);
+      if (PyObject_IsTrue(callback(stage).ptr()) == 1) stopAsked = true;
    }
+   bool stopAsked = false;
 
 private:
    py::object callback;
 };
 
+struct AnnealSettings {
+   bool minimize = true;
+   double timeLimit = 0;
+   std::uint64_t iterations = 0;
+   std::uint32_t seed = 0;
+   std::uint64_t stageIterations = 1000;
+   double startAcceptance = 0.5;
+   double endAcceptance = 1e-6;
+   double startTemperature = 0;  // 0: calibrated
+   double endTemperature = 0;
+   double restartShare = 0.1;
+   bool returnOnInterrupt = false;
+};
+
+template <class Cooling>
+py::dict annealWith(const Problem& problem, py::object x0, py::object observer,
+                    const AnnealSettings& settings) {
+   py::object random = py::module_::import("random").attr("Random")(settings.seed);
+   PyEvaluator evaluator(problem, settings.minimize);
+   PyConstructive constructive(problem, std::move(x0));
+   kestrel::BasicInitialSearch<PyPair, PyEv, PyPair> init(constructive, evaluator);
+   PyNeighbourhood ns(problem, random);
+   kestrel::Xoshiro256 rg(settings.seed);
+   using Annealing =
+       kestrel::SimulatedAnnealing<PyPair, PyEv, Cooling, PyNeighbourhood, kestrel::Xoshiro256>;
+   typename Annealing::Parameters parameters;
+   parameters.stageIterations = settings.stageIterations;
+   parameters.startAcceptance = settings.startAcceptance;
+   parameters.endAcceptance = settings.endAcceptance;
+   parameters.startTemperature = settings.startTemperature;
+   parameters.endTemperature = settings.endTemperature;
+   parameters.restartShare = settings.restartShare;
+   Annealing sa(evaluator, init, ns, rg, parameters);
+   PyObserver relay(std::move(observer));
+   sa.addObserver(relay);
+   bool interrupted = false;
+   kestrel::StopCriteria<PyEv> criteria([&](const kestrel::op<PyEv>&) {
+      if (PyErr_CheckSignals() != 0) interrupted = true;  // the error stays set for Python
+      return interrupted || relay.stopAsked;
+   });
+   criteria.timelimit = settings.timeLimit;
+   criteria.maxEvCount = settings.iterations;
+   const kestrel::Timer clock(false);
+   try {
+      sa.search(criteria);
+   } catch (py::error_already_set& e) {
+      // Ctrl-C raised inside one of the problem's methods: with "return", the best so far
+      // (kept whole: a state is replaced only once its copy is made) answers it.
+      if (!settings.returnOnInterrupt || !e.matches(PyExc_KeyboardInterrupt) || !sa.best) throw;
+      PyErr_Clear();
+      interrupted = true;
+   }
+   std::string stop = kestrel::stopName(sa.getStopReason());
+   if (interrupted) {
+      if (!settings.returnOnInterrupt || !sa.best) throw py::error_already_set();
+      if (PyErr_Occurred()) PyErr_Clear();  // the Ctrl-C is answered by the result
+      stop = "interrupted";
+   } else if (relay.stopAsked && sa.getStopReason() == kestrel::AnnealingStop::Requested) {
+      stop = "callback";
+   }
+   py::dict result;
+   result["state"] = sa.best->first.value;
+   result["value"] = sa.best->second.evaluation();
+   result["iterations"] = sa.getIterations();
+   result["stop"] = stop;
+   result["seed"] = settings.seed;
+   result["seconds"] = clock.inSecs();
+   return result;
+}
+
 py::dict anneal(py::object problem, bool minimize, std::optional<double> timeLimit,
                 std::optional<std::uint64_t> iterations, std::optional<std::uint32_t> seed,
-                py::object observer, std::uint64_t stageIterations) {
+                py::object observer, std::uint64_t stageIterations, py::object x0,
+                double startAcceptance, double endAcceptance,
+                std::optional<double> startTemperature, std::optional<double> endTemperature,
+                double restartShare, const std::string& cooling, const std::string& onInterrupt) {
    if (!timeLimit && !iterations) throw py::value_error("give a time_limit or an iteration budget");
    if (timeLimit && !(*timeLimit > 0)) throw py::value_error("time_limit must be positive");
    if (iterations && *iterations == 0) throw py::value_error("iterations must be positive");
    if (stageIterations == 0) throw py::value_error("stage_iterations must be positive");
-   for (const char* needed : {"initial_state", "random_move", "apply", "energy"}) {
-      if (!py::hasattr(problem, needed)) {
-         throw py::value_error(std::string("the problem lacks its ") + needed + "()");
+   if (!(startAcceptance > 0 && startAcceptance < 1) || !(endAcceptance > 0 && endAcceptance < 1)) {
+      throw py::value_error("start_acceptance and end_acceptance must be between 0 and 1");
+   }
+   for (const auto& t : {startTemperature, endTemperature}) {
+      if (t && !(*t > 0)) throw py::value_error("temperatures must be positive");
+   }
+   if (!(restartShare >= 0 && restartShare <= 1)) {
+      throw py::value_error("restart_share must be from 0 to 1");
+   }
+   if (cooling != "geometric" && cooling != "linear") {
+      throw py::value_error("cooling must be \"geometric\" or \"linear\", not \"" + cooling + "\"");
+   }
+   if (onInterrupt != "raise" && onInterrupt != "return") {
+      throw py::value_error("on_interrupt must be \"raise\" or \"return\", not \"" + onInterrupt +
+                            "\"");
+   }
+   std::vector<const char*> needed = {"random_move", "apply", "energy"};
+   if (x0.is_none()) needed.insert(needed.begin(), "initial_state");
+   for (const char* name : needed) {
+      if (!py::hasattr(problem, name)) {
+         throw py::value_error(std::string("the problem lacks its ") + name + "()");
       }
    }
-   py::function copier =
-       py::hasattr(problem, "copy")
-           ? py::reinterpret_borrow<py::function>(problem.attr("copy"))
-           : py::reinterpret_borrow<py::function>(py::module_::import("copy").attr("deepcopy"));
-   // An anneal() called from inside this one's callbacks sets its own copier and gives this
-   // one back when it returns.
+   const auto method = [&](const char* name) {
+      return py::hasattr(problem, name) ? Callable(problem.attr(name)) : Callable();
+   };
+   Problem methods{method("initial_state"), method("random_move"), method("apply"),
+                   method("energy"),        method("cost"),        method("copy")};
+   if (!methods.copy) methods.copy = Callable(py::module_::import("copy").attr("deepcopy"));
    struct Restore {
-      py::function* previous;
+      const Callable* previous;
       ~Restore() { PyState::copier = previous; }
    } restore{PyState::copier};
-   PyState::copier = &copier;
+   PyState::copier = &methods.copy;
 
-   const std::uint32_t base = seed ? *seed : std::random_device("default")();
-   py::object random = py::module_::import("random").attr("Random")(base);
-   const bool priced = py::hasattr(problem, "cost");
-   PyEvaluator evaluator(problem, minimize);
-   PyConstructive constructive(problem);
-   kestrel::BasicInitialSearch<PyPair, PyEv, PyPair> init(constructive, evaluator);
-   PyNeighbourhood ns(problem, random, priced);
-   kestrel::RandGen rg(base);
-   kestrel::SimulatedAnnealing<PyPair>::Parameters parameters;
-   parameters.stageIterations = stageIterations;
-   kestrel::SimulatedAnnealing<PyPair> sa(evaluator, init, ns, rg, parameters);
-   PyObserver relay(observer);
-   sa.addObserver(relay);
-   bool interrupted = false;
-   kestrel::StopCriteria<PyEv> criteria([&interrupted](const kestrel::op<PyEv>&) {
-      if (PyErr_CheckSignals() != 0) interrupted = true;  // the error stays set for Python
-      return interrupted;
-   });
-   if (timeLimit) criteria.timelimit = *timeLimit;
-   if (iterations) criteria.maxEvCount = *iterations;
-   sa.search(criteria);
-   if (interrupted) throw py::error_already_set();
-   py::dict result;
-   result["state"] = sa.best->first.value;
-   result["energy"] = sa.best->second.evaluation();
-   result["iterations"] = sa.getIterations();
-   result["stop"] = kestrel::stopName(sa.getStopReason());
-   result["seed"] = base;
-   return result;
+   AnnealSettings settings;
+   settings.minimize = minimize;
+   settings.timeLimit = timeLimit.value_or(0);
+   settings.iterations = iterations.value_or(0);
+   settings.seed = seed ? *seed : std::random_device("default")();
+   settings.stageIterations = stageIterations;
+   settings.startAcceptance = startAcceptance;
+   settings.endAcceptance = endAcceptance;
+   settings.startTemperature = startTemperature.value_or(0);
+   settings.endTemperature = endTemperature.value_or(0);
+   settings.restartShare = restartShare;
+   settings.returnOnInterrupt = onInterrupt == "return";
+   if (cooling == "linear") {
+      return annealWith<kestrel::LinearCooling>(methods, std::move(x0), std::move(observer),
+                                                settings);
+   }
+   return annealWith<kestrel::GeometricCooling>(methods, std::move(x0), std::move(observer),
+                                                settings);
 }
 
 }  // namespace
 
-PYBIND11_MODULE(kestrel, m) {
-   m.doc() =
-       "The kestrel metaheuristics framework: a 0/1 knapsack solver and a simulated "
-       "annealing for problems written in Python.";
+// The compiled half of the package `kestrel`: its Python half (python/kestrel/__init__.py) gives
+// the functions their signatures and documentation, and the results their type.
+PYBIND11_MODULE(_kestrel, m) {
+   m.doc() = "The compiled part of the kestrel package; use the package itself.";
    m.attr("__version__") = KP_VERSION;  // the project's VERSION file, through the build
-
-   py::class_<RunRecord>(m, "Run", "One run of solve().")
-       .def_readonly("seed", &RunRecord::seed)
-       .def_readonly("value", &RunRecord::value)
-       .def_readonly("feasible", &RunRecord::feasible)
-       .def_readonly("iterations", &RunRecord::iterations)
-       .def_readonly("stop", &RunRecord::stop)
-       .def("__repr__", [](const RunRecord& r) {
-          return "Run(seed=" + std::to_string(r.seed) + ", value=" + std::to_string(r.value) +
-                 ", iterations=" + std::to_string(r.iterations) + ", stop='" + r.stop + "')";
-       });
-
-   py::class_<SolveResult>(m, "Result", "What solve() found: the best run, with the bounds.")
-       .def_readonly("value", &SolveResult::value, "profit of the best selection")
-       .def_readonly("weight", &SolveResult::weight)
-       .def_readonly("feasible", &SolveResult::feasible, "whether it fits the capacity")
-       .def_readonly("items", &SolveResult::items, "indices of the packed items")
-       .def_readonly("greedy", &SolveResult::greedy, "the greedy value (None: nothing fits)")
-       .def_readonly("dantzig_bound", &SolveResult::dantzigBound, "the linear relaxation's optimum")
-       .def_readonly("bound", &SolveResult::bound,
-                     "the tightest upper bound proved on the optimum (None: nothing fits)")
-       .def_readonly("gap", &SolveResult::gap, "percent below the bound; 0 when proven optimal")
-       .def_readonly("proven_optimal", &SolveResult::provenOptimal)
-       .def_readonly("seed", &SolveResult::seed, "the seed of the best run")
-       .def_readonly("seeds", &SolveResult::seeds, "the seeds of all runs")
-       .def_readonly("iterations", &SolveResult::iterations, "moves of the best run")
-       .def_readonly("stop", &SolveResult::stop,
-                     "why the best run ended: time, iterations, optimum, interrupted, memory "
-                     "(the exact solver's limit), infeasible (nothing fits) or greedy")
-       .def_readonly("runs", &SolveResult::runs)
-       .def("__repr__", [](const SolveResult& r) {
-          return "Result(value=" + std::to_string(r.value) +
-                 ", weight=" + std::to_string(r.weight) +
-                 ", items=" + std::to_string(r.items.size()) +
-                 " items, proven_optimal=" + (r.provenOptimal ? "True" : "False") + ", stop='" +
-                 r.stop + "')";
-       });
 
    py::class_<PyInstance>(m, "Instance", "A 0/1 knapsack instance.")
        .def(py::init([](const py::handle& profits, const py::handle& weights,
@@ -536,77 +758,42 @@ PYBIND11_MODULE(kestrel, m) {
        .def_readonly("capacity", &PyInstance::capacity)
        .def_readonly("optimum", &PyInstance::optimum, "a CSV instance's z, once its x checks")
        .def("__len__", [](const PyInstance& in) { return in.profits.size(); })
-       .def("__repr__", [](const PyInstance& in) {
-          return "Instance(" + (in.name.empty() ? "" : "'" + in.name + "', ") +
-                 std::to_string(in.profits.size()) + " items, capacity " +
-                 std::to_string(in.capacity) + ")";
-       });
+       .def("__repr__",
+            [](const PyInstance& in) {
+               return "Instance(" + (in.name.empty() ? "" : "'" + in.name + "', ") +
+                      std::to_string(in.profits.size()) + " items, capacity " +
+                      std::to_string(in.capacity) + ")";
+            })
+       .def(py::pickle(
+           [](const PyInstance& in) {
+              return py::make_tuple(in.name, in.profits, in.weights, in.capacity, in.optimum);
+           },
+           [](const py::tuple& t) {
+              PyInstance in;
+              in.name = t[0].cast<std::string>();
+              in.profits = t[1].cast<std::vector<std::int64_t>>();
+              in.weights = t[2].cast<std::vector<std::int64_t>>();
+              in.capacity = t[3].cast<std::int64_t>();
+              in.optimum = t[4].cast<std::optional<std::int64_t>>();
+              return in;
+           }));
 
-   m.def("solve", &solve, py::arg("profits"), py::arg("weights"), py::arg("capacity"),
-         py::kw_only(), py::arg("time_limit") = py::none(), py::arg("seed") = py::none(),
-         py::arg("runs") = 1, py::arg("jobs") = py::none(), py::arg("method") = "default",
-         py::arg("iterations") = py::none(),
-         "Solves a 0/1 knapsack instance. method: \"default\" (the exact solver and the "
-         "annealing together, until the answer is proved or the budget ends), \"anneal\" (the "
-         "annealing alone), \"exact\" (the exact solver alone, without a time limit unless one "
-         "is given) or \"greedy\". The budget per run is time_limit seconds (default 1) or "
-         "`iterations` moves, or both (whichever ends first); runs go in `jobs` threads. The "
-         "same seed and an iteration budget alone give the same result. proven_optimal: the "
-         "value reaches `bound`. Ctrl-C raises KeyboardInterrupt.");
-   m.def(
-       "solve_instance",
-       [](const PyInstance& in, std::optional<double> timeLimit, std::optional<std::uint32_t> seed,
-          int runs, std::optional<int> jobs, const std::string& method,
-          std::optional<std::uint64_t> iterations) {
-          return solve(py::cast(in.profits), py::cast(in.weights), py::cast(in.capacity), timeLimit,
-                       seed, runs, jobs, method, iterations);
-       },
-       py::arg("instance"), py::kw_only(), py::arg("time_limit") = py::none(),
-       py::arg("seed") = py::none(), py::arg("runs") = 1, py::arg("jobs") = py::none(),
-       py::arg("method") = "default", py::arg("iterations") = py::none(),
-       "solve() on an Instance.");
-   m.def("read_instances", &readInstances, py::arg("path"), py::arg("format") = "auto",
-         "Every instance of a file: plain, pairs or Pisinger's CSV (auto tells them apart).");
-   m.def(
-       "read_instance",
-       [](const std::string& path, const std::string& format) {
-          std::vector<PyInstance> all = readInstances(path, format);
-          if (all.size() != 1) {
-             throw py::value_error(path + " holds " + std::to_string(all.size()) +
-                                   " instances; read them with read_instances()");
-          }
-          return all.front();
-       },
-       py::arg("path"), py::arg("format") = "auto", "The one instance of a file.");
-   m.def(
-       "generate",
-       [](const std::string& family, std::size_t n, std::optional<std::int64_t> range,
-          std::uint32_t seed) {
-          const auto f = knapsack::familyFromName(family);
-          if (!f) throw py::value_error("no family named \"" + family + "\"");
-          if (*f == knapsack::Family::UncorrelatedSimilarWeights && range) {
-             throw py::value_error(
-                 "uncorrelated-similar-weights has fixed coefficients: it takes no range");
-          }
-          return toPython(knapsack::generate(*f, n, range.value_or(1000), seed), family,
-                          std::nullopt);
-       },
-       py::arg("family"), py::arg("n"), py::arg("range") = py::none(), py::arg("seed") = 1,
-       "A reproducible instance of a generator family (see families()): coefficients from 1 to "
-       "`range` (default 1000; uncorrelated-similar-weights has fixed ones and takes none).");
+   m.def("solve", &solve);
+   m.def("read_instances", &readInstances);
+   m.def("generate", [](const std::string& family, std::size_t n, std::optional<std::int64_t> range,
+                        std::uint32_t seed) {
+      const auto f = knapsack::familyFromName(family);
+      if (!f) throw py::value_error("no family named \"" + family + "\"");
+      if (*f == knapsack::Family::UncorrelatedSimilarWeights && range) {
+         throw py::value_error(
+             "uncorrelated-similar-weights has fixed coefficients: it takes no range");
+      }
+      return toPython(knapsack::generate(*f, n, range.value_or(1000), seed), family, std::nullopt);
+   });
    m.def("families", [] {
       std::vector<std::string> names;
       for (knapsack::Family f : knapsack::allFamilies()) names.push_back(knapsack::familyName(f));
       return names;
    });
-   m.def("anneal", &anneal, py::arg("problem"), py::kw_only(), py::arg("minimize") = true,
-         py::arg("time_limit") = py::none(), py::arg("iterations") = py::none(),
-         py::arg("seed") = py::none(), py::arg("observer") = py::none(),
-         py::arg("stage_iterations") = 1000,
-         "Anneals a problem written in Python: an object with initial_state(), "
-         "random_move(state, random) (random is a seeded random.Random), apply(state, move) "
-         "(changes the state in place, or returns the new one) and energy(state); optionally "
-         "cost(state, move), the change of energy, so that no full evaluation is needed, and "
-         "copy(state) (else copy.deepcopy). Returns a dict with state, energy, iterations, stop "
-         "and seed. observer(stage) is called after every temperature stage with a dict.");
+   m.def("anneal", &anneal);
 }

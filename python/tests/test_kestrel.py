@@ -1,8 +1,11 @@
 # SPDX-License-Identifier: MIT
-"""The Python module: the solver on shipped instances, seeded determinism, errors, the
-annealing over a problem written in Python, and Ctrl-C."""
+"""The Python package: the solver on shipped instances, seeded determinism, errors, the
+annealing over a problem written in Python, stopping it (observers, Ctrl-C), the result type,
+signatures and stubs, and NumPy input."""
+import inspect
 import itertools
 import os
+import pickle
 import signal
 import subprocess
 import sys
@@ -195,12 +198,12 @@ def test_anneal_reaches_the_brute_force_maximum_cut(priced):
     best = max(problem.energy(list(bits)) for bits in itertools.product([0, 1], repeat=problem.n))
     stages = []
     result = kestrel.anneal(problem, minimize=False, iterations=20000, seed=4, observer=stages.append)
-    assert result["energy"] == best
-    assert problem.energy(result["state"]) == best
-    assert result["iterations"] == 20000 and result["stop"] == "iterations"
+    assert result.energy == best
+    assert problem.energy(result.state) == best
+    assert result.iterations == 20000 and result.stop == "iterations"
     assert stages and stages[-1]["iterations"] == 20000
     again = kestrel.anneal(problem, minimize=False, iterations=20000, seed=4)
-    assert again["state"] == result["state"]
+    assert again.state == result.state
 
 
 def test_anneal_inside_an_anneal_callback():
@@ -217,10 +220,10 @@ def test_anneal_inside_an_anneal_callback():
             return super().energy(state)
 
     result = kestrel.anneal(problem, minimize=False, iterations=3000, seed=4, observer=observer)
-    assert inner and result["energy"] == problem.energy(result["state"])
+    assert inner and result.energy == problem.energy(result.state)
     nested = Nested(graph(8, 5), True)
     again = kestrel.anneal(nested, minimize=False, iterations=300, seed=4)
-    assert again["energy"] == MaxCut.energy(nested, again["state"])
+    assert again.energy == MaxCut.energy(nested, again.state)
 
 
 # The default on an instance that takes the exact solver minutes, and the annealing alone.
@@ -246,3 +249,124 @@ def test_ctrl_c_raises_keyboard_interrupt(method, family, n):
     assert out.strip() == "interrupted"
     assert time.monotonic() - sent < 5
     assert child.returncode == 0
+
+
+def test_an_observer_that_answers_true_stops_the_run():
+    problem = MaxCut(graph(10, 3), True)
+    seen = []
+
+    def observer(stage):
+        seen.append(stage["stage"])
+        return len(seen) == 3
+
+    result = kestrel.anneal(problem, minimize=False, iterations=10 ** 6, seed=1, observer=observer,
+                            stage_iterations=100)
+    assert result.stop == "callback" and result.iterations == 300 and seen == [1, 2, 3]
+    solved = kestrel.solve_instance(kestrel.generate("strongly-correlated", 3000, seed=3), seed=1,
+                                    method="anneal", time_limit=30, observer=lambda stage: True)
+    assert solved.stop == "callback" and solved.runs[0].stop == "callback"
+    assert solved.seconds < 5 and solved.feasible
+
+
+def test_solve_tells_the_observer_of_every_run():
+    stages = []
+    kestrel.solve_instance(kestrel.generate("weakly-correlated", 1000, seed=4), method="anneal",
+                           iterations=200000, seed=1, runs=2, jobs=2, observer=stages.append)
+    assert {s["run"] for s in stages} == {0, 1}
+    assert all(s["best"] > 0 for s in stages)
+    assert max(s["iterations"] for s in stages) == 200000
+
+
+@pytest.mark.parametrize("call", ["anneal", "solve"])
+def test_ctrl_c_can_return_the_best_so_far(call):
+    script = (
+        "import kestrel\n"
+        "class Walk:\n"
+        "    def initial_state(self): return 0\n"
+        "    def random_move(self, state, random): return random.choice((-1, 1))\n"
+        "    def apply(self, state, move): return state + move\n"
+        "    def energy(self, state): return abs(state - 1000)\n"
+        "    def cost(self, state, move): return abs(state + move - 1000) - abs(state - 1000)\n"
+        "print('ready', flush=True)\n"
+        "if '" + call + "' == 'anneal':\n"
+        "    r = kestrel.anneal(Walk(), time_limit=60, seed=1, on_interrupt='return')\n"
+        "else:\n"
+        "    inst = kestrel.generate('strongly-correlated', 20000, seed=2)\n"
+        "    r = kestrel.solve_instance(inst, time_limit=60, seed=1, method='anneal', on_interrupt='return')\n"
+        "print(r.stop, r.iterations > 0, flush=True)\n"
+    )
+    child = subprocess.Popen([sys.executable, "-c", script], stdout=subprocess.PIPE, text=True,
+                             env=dict(os.environ))
+    assert child.stdout.readline().strip() == "ready"
+    time.sleep(0.5)
+    child.send_signal(signal.SIGINT)
+    out, _ = child.communicate(timeout=30)
+    assert out.split() == ["interrupted", "True"]
+
+
+def test_results_pickle_and_print():
+    solved = kestrel.solve([10, 6, 8], [9, 11, 5], 20, seed=1)
+    annealed = kestrel.anneal(MaxCut(graph(6, 2), True), minimize=False, iterations=2000, seed=3)
+    for result in (solved, annealed):
+        again = pickle.loads(pickle.dumps(result))
+        assert again == result and repr(again) == repr(result)
+    assert solved.items == [0, 2] and solved.runs[0].value == 18
+    assert "proven_optimal=True" in repr(solved) and annealed.energy == annealed.value
+    instance = kestrel.generate("circle", 20, seed=2)
+    copied = pickle.loads(pickle.dumps(instance))
+    assert (copied.profits, copied.weights, copied.capacity) == (instance.profits, instance.weights,
+                                                                 instance.capacity)
+    with pytest.raises(AttributeError):
+        solved.value = 3
+
+
+def test_the_schedule_knobs_and_the_start_state():
+    problem = MaxCut(graph(10, 3), True)
+    start = [1, 0] * 5
+    cold = kestrel.anneal(problem, minimize=False, iterations=5000, seed=2, x0=start,
+                          start_temperature=1e-9, end_temperature=1e-10, restart_share=0)
+    # Frozen: only improving moves; the start state itself is left as it was.
+    assert cold.energy >= problem.energy(start) and start == [1, 0] * 5
+    linear = kestrel.anneal(problem, minimize=False, iterations=5000, seed=2, cooling="linear",
+                            start_acceptance=0.9, end_acceptance=0.001)
+    assert linear.iterations == 5000
+    for bad in [dict(start_acceptance=0), dict(end_acceptance=1.5), dict(start_temperature=-1),
+                dict(restart_share=2), dict(cooling="cubic"), dict(on_interrupt="ignore")]:
+        with pytest.raises(ValueError):
+            kestrel.anneal(problem, iterations=10, **bad)
+
+
+def test_every_function_has_a_signature_and_the_stubs_agree():
+    import ast
+    stubs = ast.parse(open(os.path.join(os.path.dirname(kestrel.__file__), "__init__.pyi")).read())
+    stubbed = {node.name: node for node in stubs.body if isinstance(node, ast.FunctionDef)}
+    functions = {name for name in kestrel.__all__ if callable(getattr(kestrel, name))
+                 and not isinstance(getattr(kestrel, name), type)}
+    assert functions == set(stubbed)
+    for name in functions:
+        signature = inspect.signature(getattr(kestrel, name))
+        node = stubbed[name].args
+        stub_names = [a.arg for a in node.posonlyargs + node.args + node.kwonlyargs]
+        assert list(signature.parameters) == stub_names, name
+    classes = {node.name for node in stubs.body if isinstance(node, ast.ClassDef)}
+    assert classes == {"Instance", "Run", "Result"}
+    assert kestrel.__version__ == open(os.path.join(DATA, "..", "VERSION")).read().strip()
+    assert os.path.exists(os.path.join(os.path.dirname(kestrel.__file__), "py.typed"))
+
+
+def test_numpy_arrays_of_any_integer_type():
+    numpy = pytest.importorskip("numpy")
+    profits, weights = [10, 6, 8, 3, 7], [9, 11, 5, 2, 8]
+    expected = kestrel.solve(profits, weights, 20, method="exact")
+    for dtype in (numpy.int8, numpy.uint8, numpy.int16, numpy.int32, numpy.uint32, numpy.int64,
+                  numpy.uint64):
+        result = kestrel.solve(numpy.array(profits, dtype=dtype), numpy.array(weights, dtype=dtype),
+                               20, method="exact")
+        assert result.value == expected.value and result.items == expected.items
+    strided = numpy.array([[p, 0] for p in profits], dtype=numpy.int32)[:, 0]
+    assert kestrel.solve(strided, weights, 20, method="exact").value == expected.value
+    assert list(expected.items_array()) == expected.items
+    with pytest.raises(ValueError, match="does not fit in 64 bits"):
+        kestrel.solve(numpy.array([2 ** 64 - 1], dtype=numpy.uint64), [1], 3)
+    with pytest.raises(TypeError, match="is not an integer"):
+        kestrel.solve(numpy.array([1.5]), [1], 3)

@@ -1,0 +1,188 @@
+# SPDX-License-Identifier: MIT
+"""The kestrel metaheuristics framework from Python: a 0/1 knapsack solver that proves its
+answers (solve, solve_instance), instance files and generators (read_instance, read_instances,
+generate, families), and the framework's simulated annealing over a problem written in Python
+(anneal). Both solve() and anneal() return a Result."""
+
+from typing import Any, Callable, Iterable, List, Optional
+
+from . import _kestrel
+from ._kestrel import Instance
+
+__version__: str = _kestrel.__version__
+
+__all__ = ["Instance", "Result", "Run", "anneal", "families", "generate", "read_instance",
+           "read_instances", "solve", "solve_instance", "__version__"]
+
+
+class _Record:
+    """Named fields, compared, printed and pickled by value."""
+
+    __slots__ = ()
+
+    def __init__(self, **fields: Any) -> None:
+        for name in self.__slots__:
+            object.__setattr__(self, name, fields.pop(name, None))
+        if fields:
+            raise TypeError(f"{type(self).__name__} has no field {sorted(fields)[0]!r}")
+
+    def __setattr__(self, name: str, value: Any) -> None:
+        raise AttributeError(f"{type(self).__name__} is read-only")
+
+    def __eq__(self, other: object) -> bool:
+        return type(other) is type(self) and all(
+            getattr(self, n) == getattr(other, n) for n in self.__slots__)
+
+    def __hash__(self) -> int:
+        return hash(tuple(repr(getattr(self, n)) for n in self.__slots__))
+
+    def __reduce__(self) -> Any:
+        return (_rebuild, (type(self), {n: getattr(self, n) for n in self.__slots__}))
+
+
+def _rebuild(cls: Any, fields: dict) -> Any:
+    return cls(**fields)
+
+
+class Run(_Record):
+    """One run of solve(): its seed, the profit it found, whether that fits, its iterations and
+    why it stopped."""
+
+    __slots__ = ("seed", "value", "feasible", "iterations", "stop")
+
+    def __repr__(self) -> str:
+        return (f"Run(seed={self.seed}, value={self.value}, iterations={self.iterations}, "
+                f"stop={self.stop!r})")
+
+
+class Result(_Record):
+    """What solve() or anneal() found.
+
+    Both: value (solve: the profit of the best selection; anneal: the energy of the best
+    state), stop (why the best run ended: "time", "iterations", "optimum", "target",
+    "interrupted", "callback", "memory", "infeasible" or "greedy"), seed, iterations and
+    seconds of the best run.
+    solve(): weight, feasible, items (indices of the packed items; items_array() gives them as
+    a NumPy array), greedy, dantzig_bound, bound (the tightest upper bound proved; None when
+    nothing fits), gap (percent below the bound; 0 when proven optimal), proven_optimal, seeds
+    and runs (a Run each).
+    anneal(): state, the best state (energy is value under its own name)."""
+
+    __slots__ = ("value", "stop", "seed", "iterations", "seconds", "state", "weight", "feasible",
+                 "items", "greedy", "dantzig_bound", "bound", "gap", "proven_optimal", "seeds",
+                 "runs")
+
+    @property
+    def energy(self) -> Any:
+        """anneal()'s name for value."""
+        return self.value
+
+    def items_array(self) -> Any:
+        """items as a NumPy array of int64 (needs NumPy)."""
+        import numpy
+        return numpy.asarray(self.items if self.items is not None else [], dtype=numpy.int64)
+
+    def __repr__(self) -> str:
+        if self.state is not None or self.items is None:
+            return (f"Result(value={self.value!r}, iterations={self.iterations}, "
+                    f"stop={self.stop!r})")
+        return (f"Result(value={self.value}, weight={self.weight}, items={len(self.items)} items, "
+                f"proven_optimal={self.proven_optimal}, stop={self.stop!r})")
+
+
+def _result(fields: dict) -> Result:
+    runs = fields.get("runs")
+    if runs is not None:
+        fields["runs"] = [Run(**run) for run in runs]
+    return Result(**fields)
+
+
+def solve(profits: Iterable[int], weights: Iterable[int], capacity: int, *,
+          time_limit: Optional[float] = None, seed: Optional[int] = None, runs: int = 1,
+          jobs: Optional[int] = None, method: str = "default", iterations: Optional[int] = None,
+          observer: Optional[Callable[[dict], Any]] = None,
+          on_interrupt: str = "raise") -> Result:
+    """Solves a 0/1 knapsack instance.
+
+    profits, weights: integers (any iterable; a NumPy array or buffer of any integer type is
+    read without a call per element); capacity: an integer.
+    method: "default" (the exact solver and the annealing together, until the answer is proved
+    or the budget ends), "anneal" (the annealing alone), "exact" (the exact solver alone,
+    without a time limit unless one is given) or "greedy".
+    The budget per run is time_limit seconds (default 1) or `iterations` moves, or both
+    (whichever ends first); an iteration budget alone has no time limit, and the same seed then
+    gives the same result. `runs` runs with seeds seed, seed + 1, ... go in `jobs` threads.
+    observer(stage) hears every temperature stage of every run (a dict: run, cycle, stage,
+    iterations, seconds, temperature, acceptance, current, best); a true answer ends the runs
+    (stop "callback").
+    Ctrl-C: on_interrupt="raise" raises KeyboardInterrupt; "return" ends the runs and returns
+    the best so far (stop "interrupted")."""
+    return _result(_kestrel.solve(profits, weights, capacity, time_limit, seed, runs, jobs,
+                                  method, iterations, observer, on_interrupt))
+
+
+def solve_instance(instance: Instance, *, time_limit: Optional[float] = None,
+                   seed: Optional[int] = None, runs: int = 1, jobs: Optional[int] = None,
+                   method: str = "default", iterations: Optional[int] = None,
+                   observer: Optional[Callable[[dict], Any]] = None,
+                   on_interrupt: str = "raise") -> Result:
+    """solve() on an Instance."""
+    if not isinstance(instance, Instance):
+        raise TypeError(f"instance must be an Instance, not {type(instance).__name__}")
+    return solve(instance.profits, instance.weights, instance.capacity, time_limit=time_limit,
+                 seed=seed, runs=runs, jobs=jobs, method=method, iterations=iterations,
+                 observer=observer, on_interrupt=on_interrupt)
+
+
+def read_instances(path: str, format: str = "auto") -> List[Instance]:
+    """Every instance of a file: plain, pairs or Pisinger's CSV (auto tells them apart)."""
+    return _kestrel.read_instances(str(path), format)
+
+
+def read_instance(path: str, format: str = "auto") -> Instance:
+    """The one instance of a file."""
+    found = read_instances(path, format)
+    if len(found) != 1:
+        raise ValueError(f"{path} holds {len(found)} instances; read them with read_instances()")
+    return found[0]
+
+
+def generate(family: str, n: int, range: Optional[int] = None, seed: int = 1) -> Instance:
+    """A reproducible instance of a generator family (see families()): coefficients from 1 to
+    `range` (default 1000; uncorrelated-similar-weights has fixed ones and takes none)."""
+    return _kestrel.generate(family, n, range, seed)
+
+
+def families() -> List[str]:
+    """The names of the generator families."""
+    return _kestrel.families()
+
+
+def anneal(problem: Any, *, minimize: bool = True, time_limit: Optional[float] = None,
+           iterations: Optional[int] = None, seed: Optional[int] = None,
+           observer: Optional[Callable[[dict], Any]] = None, stage_iterations: int = 1000,
+           x0: Any = None, start_acceptance: float = 0.5, end_acceptance: float = 1e-6,
+           start_temperature: Optional[float] = None, end_temperature: Optional[float] = None,
+           restart_share: float = 0.1, cooling: str = "geometric",
+           on_interrupt: str = "raise") -> Result:
+    """Anneals a problem written in Python.
+
+    problem: an object with random_move(state, random) (random is a seeded random.Random),
+    apply(state, move) (changes the state in place, or returns the new one) and energy(state);
+    initial_state() unless x0 is given; optionally cost(state, move), the change of energy, so
+    that no full evaluation is needed, and copy(state) (else copy.deepcopy).
+    The budget is time_limit seconds or `iterations` moves, or both; the cooling (geometric or
+    linear) is spread over it in stages of stage_iterations moves. The temperatures are
+    calibrated on moves sampled from the start so that start_acceptance (default 0.5: a hot
+    start, for a random one) and end_acceptance of the worsening moves are accepted, unless
+    start_temperature and end_temperature are given; pass a small start_acceptance (0.01) for a
+    constructed start. The search goes back to its best after restart_share of the budget
+    without a new best (0: never).
+    observer(stage) is called after every stage with a dict; a true answer ends the run (stop
+    "callback"). Ctrl-C: on_interrupt="raise" raises KeyboardInterrupt; "return" returns the
+    best so far (stop "interrupted").
+    Returns a Result: state, value (its energy; also .energy), iterations, stop, seed, seconds."""
+    return _result(_kestrel.anneal(problem, minimize, time_limit, iterations, seed, observer,
+                                   stage_iterations, x0, start_acceptance, end_acceptance,
+                                   start_temperature, end_temperature, restart_share, cooling,
+                                   on_interrupt))
