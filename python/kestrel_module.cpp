@@ -256,11 +256,25 @@ void runWatchingSignals(std::size_t tasks, std::size_t jobs, std::atomic<bool>& 
    if (failure) std::rethrow_exception(failure);
 }
 
-py::dict solve(const py::handle& profits, const py::handle& weights, const py::handle& capacity,
-               std::optional<double> timeLimitGiven, std::optional<std::uint32_t> seed, int runs,
-               std::optional<int> jobs, const std::string& method,
-               std::optional<std::uint64_t> iterations, const py::object& observer,
-               const std::string& onInterrupt) {
+struct PyInstance {
+   std::string name;
+   std::vector<std::int64_t> profits;
+   std::vector<std::int64_t> weights;
+   std::int64_t capacity = 0;
+   std::optional<std::int64_t> optimum;  // a CSV instance's z, when its x checks
+};
+
+PyInstance toPython(const knapsack::Instance& in, std::string name,
+                    std::optional<std::int64_t> optimum) {
+   return {std::move(name), in.profits(), in.weights(), in.capacity(), optimum};
+}
+
+// solve() and solve_instance(): the options are checked before the instance is made.
+py::dict solveMade(const std::function<knapsack::Instance()>& make,
+                   std::optional<double> timeLimitGiven, std::optional<std::uint32_t> seed,
+                   int runs, std::optional<int> jobs, const std::string& method,
+                   std::optional<std::uint64_t> iterations, const py::object& observer,
+                   const std::string& onInterrupt) {
    if (timeLimitGiven && !(*timeLimitGiven >= 0)) {
       throw py::value_error("time_limit must not be negative");
    }
@@ -282,7 +296,7 @@ py::dict solve(const py::handle& profits, const py::handle& weights, const py::h
       throw py::value_error("on_interrupt must be \"raise\" or \"return\", not \"" + onInterrupt +
                             "\"");
    }
-   const knapsack::Instance instance = instanceOf(profits, weights, capacity);
+   const knapsack::Instance instance = make();
    SolveResult result;
    const knapsack::PreparedInstance prepared(instance, knapsack::SolverOptions{}.coreRadius,
                                              knapsack::SolverOptions{}.windowRadius);
@@ -393,17 +407,22 @@ py::dict solve(const py::handle& profits, const py::handle& weights, const py::h
    return toDict(result);
 }
 
-struct PyInstance {
-   std::string name;
-   std::vector<std::int64_t> profits;
-   std::vector<std::int64_t> weights;
-   std::int64_t capacity = 0;
-   std::optional<std::int64_t> optimum;  // a CSV instance's z, when its x checks
-};
+py::dict solve(const py::handle& profits, const py::handle& weights, const py::handle& capacity,
+               std::optional<double> timeLimit, std::optional<std::uint32_t> seed, int runs,
+               std::optional<int> jobs, const std::string& method,
+               std::optional<std::uint64_t> iterations, const py::object& observer,
+               const std::string& onInterrupt) {
+   return solveMade([&] { return instanceOf(profits, weights, capacity); }, timeLimit, seed, runs,
+                    jobs, method, iterations, observer, onInterrupt);
+}
 
-PyInstance toPython(const knapsack::Instance& in, std::string name,
-                    std::optional<std::int64_t> optimum) {
-   return {std::move(name), in.profits(), in.weights(), in.capacity(), optimum};
+// On an Instance: its integers are taken as they are, without a Python object per element.
+py::dict solveInstance(const PyInstance& in, std::optional<double> timeLimit,
+                       std::optional<std::uint32_t> seed, int runs, std::optional<int> jobs,
+                       const std::string& method, std::optional<std::uint64_t> iterations,
+                       const py::object& observer, const std::string& onInterrupt) {
+   return solveMade([&] { return knapsack::Instance(in.profits, in.weights, in.capacity); },
+                    timeLimit, seed, runs, jobs, method, iterations, observer, onInterrupt);
 }
 
 std::vector<PyInstance> readInstances(const std::string& path, const std::string& format) {
@@ -764,21 +783,15 @@ PYBIND11_MODULE(_kestrel, m) {
                       std::to_string(in.profits.size()) + " items, capacity " +
                       std::to_string(in.capacity) + ")";
             })
-       .def(py::pickle(
-           [](const PyInstance& in) {
-              return py::make_tuple(in.name, in.profits, in.weights, in.capacity, in.optimum);
-           },
-           [](const py::tuple& t) {
-              PyInstance in;
-              in.name = t[0].cast<std::string>();
-              in.profits = t[1].cast<std::vector<std::int64_t>>();
-              in.weights = t[2].cast<std::vector<std::int64_t>>();
-              in.capacity = t[3].cast<std::int64_t>();
-              in.optimum = t[4].cast<std::optional<std::int64_t>>();
-              return in;
-           }));
+       // The fields as pickled by the Python Instance, checked again as the constructor does.
+       .def_static("_restore", [](const py::tuple& t) {
+          PyInstance in = toPython(instanceOf(t[1], t[2], t[3]), t[0].cast<std::string>(),
+                                   t[4].cast<std::optional<std::int64_t>>());
+          return in;
+       });
 
    m.def("solve", &solve);
+   m.def("solve_instance", &solveInstance);
    m.def("read_instances", &readInstances);
    m.def("generate", [](const std::string& family, std::size_t n, std::optional<std::int64_t> range,
                         std::uint32_t seed) {

@@ -7,7 +7,6 @@ generate, families), and the framework's simulated annealing over a problem writ
 from typing import Any, Callable, Iterable, List, Optional
 
 from . import _kestrel
-from ._kestrel import Instance
 
 __version__: str = _kestrel.__version__
 
@@ -90,6 +89,66 @@ class Result(_Record):
                 f"proven_optimal={self.proven_optimal}, stop={self.stop!r})")
 
 
+class Instance:
+    """A 0/1 knapsack instance: profits and weights (integers of any sign, in 64 bits, whose
+    sums 64 bits hold), a capacity, a name, and for a CSV instance its optimum z once its x
+    checks. Made from any iterables of integers (NumPy arrays among them), or by
+    read_instance() and generate(); picklable."""
+
+    __slots__ = ("_native",)
+
+    def __init__(self, profits: Iterable[int], weights: Iterable[int], capacity: int,
+                 name: str = "") -> None:
+        self._native = _kestrel.Instance(profits, weights, capacity, name)
+
+    @classmethod
+    def _of(cls, native: Any) -> "Instance":
+        made = cls.__new__(cls)
+        made._native = native
+        return made
+
+    @property
+    def name(self) -> str:
+        return self._native.name
+
+    @property
+    def profits(self) -> List[int]:
+        return self._native.profits
+
+    @property
+    def weights(self) -> List[int]:
+        return self._native.weights
+
+    @property
+    def capacity(self) -> int:
+        return self._native.capacity
+
+    @property
+    def optimum(self) -> Optional[int]:
+        """A CSV instance's z, once its x checks; else None."""
+        return self._native.optimum
+
+    def __len__(self) -> int:
+        return len(self._native)
+
+    def __repr__(self) -> str:
+        return repr(self._native)
+
+    def __eq__(self, other: object) -> bool:
+        return isinstance(other, Instance) and self.__reduce__()[1] == other.__reduce__()[1]
+
+    __hash__ = None  # type: ignore[assignment]
+
+    def __reduce__(self) -> Any:
+        return (Instance._from_fields, (self.name, self.profits, self.weights, self.capacity,
+                                        self.optimum))
+
+    @staticmethod
+    def _from_fields(name: str, profits: List[int], weights: List[int], capacity: int,
+                     optimum: Optional[int]) -> "Instance":
+        return Instance._of(_kestrel.Instance._restore((name, profits, weights, capacity, optimum)))
+
+
 def _result(fields: dict) -> Result:
     runs = fields.get("runs")
     if runs is not None:
@@ -129,14 +188,13 @@ def solve_instance(instance: Instance, *, time_limit: Optional[float] = None,
     """solve() on an Instance."""
     if not isinstance(instance, Instance):
         raise TypeError(f"instance must be an Instance, not {type(instance).__name__}")
-    return solve(instance.profits, instance.weights, instance.capacity, time_limit=time_limit,
-                 seed=seed, runs=runs, jobs=jobs, method=method, iterations=iterations,
-                 observer=observer, on_interrupt=on_interrupt)
+    return _result(_kestrel.solve_instance(instance._native, time_limit, seed, runs, jobs, method,
+                                           iterations, observer, on_interrupt))
 
 
 def read_instances(path: str, format: str = "auto") -> List[Instance]:
     """Every instance of a file: plain, pairs or Pisinger's CSV (auto tells them apart)."""
-    return _kestrel.read_instances(str(path), format)
+    return [Instance._of(native) for native in _kestrel.read_instances(str(path), format)]
 
 
 def read_instance(path: str, format: str = "auto") -> Instance:
@@ -150,7 +208,7 @@ def read_instance(path: str, format: str = "auto") -> Instance:
 def generate(family: str, n: int, range: Optional[int] = None, seed: int = 1) -> Instance:
     """A reproducible instance of a generator family (see families()): coefficients from 1 to
     `range` (default 1000; uncorrelated-similar-weights has fixed ones and takes none)."""
-    return _kestrel.generate(family, n, range, seed)
+    return Instance._of(_kestrel.generate(family, n, range, seed))
 
 
 def families() -> List[str]:
