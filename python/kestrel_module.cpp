@@ -1,7 +1,13 @@
 // SPDX-License-Identifier: MIT
-// The Python module `kestrel`: the knapsack solver (solve, read_instance, generate) and the
-// framework's SimulatedAnnealing over a problem written in Python (anneal).
-#include <pybind11/functional.h>
+// kestrel._kestrel, the compiled half of the Python package: the knapsack solver (solve,
+// read_instances, generate) and the framework's SimulatedAnnealing over a Python problem.
+
+// GCC 12 warns, wrongly, of a null argument to memmove when the annealing's list of observers
+// first grows (from an empty vector, with a count of 0); the code is the standard library's.
+#if defined(__GNUC__) && !defined(__clang__)
+#pragma GCC diagnostic ignored "-Wnonnull"
+#endif
+
 #include <pybind11/pybind11.h>
 #include <pybind11/stl.h>
 
