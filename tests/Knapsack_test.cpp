@@ -27,6 +27,7 @@
 #include "Knapsack/StandardForm.hpp"
 #include "Knapsack/Value.hpp"
 #include "Knapsack/WindowExact.hpp"
+#include "support/Differential.hpp"
 #include "support/RandomItems.hpp"
 
 namespace {
@@ -407,6 +408,47 @@ TEST(KnapsackSolve, SameSeedAndIterationsGiveTheSameRunInAnyThread) {
       EXPECT_EQ(a.iterations, 300000u);
       EXPECT_EQ(a.stop, "iterations");
    }
+}
+
+// Differential: random instances of 0 to 22 items, of mixed signs with zeros, coefficients up
+// to the 64-bit model's limit and capacities from negative to near 2^62, solved by every method
+// with small and large budgets, checked against brute force (longer runs: solver_fuzzer).
+TEST(KnapsackSolve, EveryMethodAgreesWithBruteForce) {
+   std::mt19937_64 gen(2026);
+   int checked = 0, fitting = 0;
+   for (int round = 0; round < 150; ++round) {
+      const std::size_t n = round < 140 ? gen() % 15 : 18 + gen() % 5;
+      const int digits = static_cast<int>(gen() % 4);  // magnitudes: 10, 10^4, 10^9, the limit
+      const std::int64_t limit = digits == 3
+                                     ? (std::int64_t{1} << 62) / static_cast<std::int64_t>(n + 1)
+                                     : std::int64_t{digits == 0   ? 10
+                                                    : digits == 1 ? 10000
+                                                                  : 1000000000};
+      std::uniform_int_distribution<std::int64_t> value(-limit / 3, limit);
+      std::vector<std::int64_t> p(n), w(n);
+      std::int64_t total = 0;
+      for (std::size_t i = 0; i < n; ++i) {
+         p[i] = gen() % 10 == 0 ? 0 : value(gen);
+         w[i] = gen() % 10 == 0 ? 0 : value(gen);
+         total += w[i] > 0 ? w[i] : 0;
+      }
+      std::uniform_int_distribution<std::int64_t> share(-limit / 2, total + limit / 2);
+      const Instance in(std::move(p), std::move(w), share(gen));
+      const std::optional<std::int64_t> optimum = testsupport::bruteOptimum(in);
+      fitting += optimum ? 1 : 0;
+      for (knapsack::Method method : allMethods) {
+         for (std::uint64_t budget : {std::uint64_t{1}, std::uint64_t{100}, std::uint64_t{50000}}) {
+            const knapsack::SolverResult r = solveFor(in, budget, 3, method);
+            const auto fault = testsupport::runFault(in, optimum, r);
+            EXPECT_FALSE(fault) << *fault << " (round " << round << ", n " << n << ", method "
+                                << static_cast<int>(method) << ", budget " << budget << ")";
+            ++checked;
+         }
+      }
+   }
+   EXPECT_EQ(checked, 150 * 9);
+   EXPECT_GT(fitting, 100);
+   EXPECT_LT(fitting, 150);  // some instances where nothing fits, too
 }
 
 // Runs on one prepared instance, at once in several threads, give what runs that each rank the

@@ -1,0 +1,61 @@
+// SPDX-License-Identifier: MIT
+// libFuzzer target: the solver against brute force. The bytes give an instance of at most 25
+// items (coefficients of mixed signs up to the 64-bit model's limit, any capacity), a method
+// and an iteration budget; a run whose answer brute force refutes is a bug.
+#include <cstddef>
+#include <cstdint>
+#include <cstdlib>
+#include <cstring>
+#include <iostream>
+#include <vector>
+
+#include "Knapsack/Instance.hpp"
+#include "Knapsack/Solver.hpp"
+#include "support/Differential.hpp"
+
+namespace {
+
+// The next 8 bytes as an integer (0 past the end).
+std::int64_t take(const std::uint8_t*& data, std::size_t& size) {
+   std::uint64_t v = 0;
+   const std::size_t k = size < 8 ? size : 8;
+   std::memcpy(&v, data, k);
+   data += k;
+   size -= k;
+   return static_cast<std::int64_t>(v);
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+   if (size < 3) return 0;
+   // Mostly small instances, a run a second or more: brute force on 25 items takes a while.
+   const std::size_t n = data[0] % 8 == 0 ? 16 + data[0] % 10 : data[0] % 16;
+   const int method = data[1] % 3;
+   const std::uint64_t budget = std::uint64_t{1} << (data[2] % 16);
+   data += 3;
+   size -= 3;
+   // Magnitudes below 2^62 / (n + 1): every sum of the instance fits in 64 bits.
+   const std::int64_t limit = (std::int64_t{1} << 62) / static_cast<std::int64_t>(n + 1);
+   const auto within = [limit](std::int64_t v) { return v % limit; };
+   std::vector<std::int64_t> p(n), w(n);
+   for (std::size_t i = 0; i < n; ++i) {
+      p[i] = within(take(data, size));
+      w[i] = within(take(data, size));
+   }
+   const std::int64_t capacity = take(data, size) % (std::int64_t{1} << 62);
+   const knapsack::Instance in(std::move(p), std::move(w), capacity);
+   knapsack::SolverOptions options;
+   options.method = method == 0   ? knapsack::Method::Prove
+                    : method == 1 ? knapsack::Method::Anneal
+                                  : knapsack::Method::Exact;
+   options.timeLimit = 0;
+   options.iterations = budget;
+   const knapsack::SolverResult r = knapsack::solve(in, options);
+   if (const auto fault = testsupport::runFault(in, testsupport::bruteOptimum(in), r)) {
+      std::cerr << "solver fault: " << *fault << " (n " << n << ", method " << method << ", budget "
+                << budget << ")" << std::endl;
+      std::abort();
+   }
+   return 0;
+}
