@@ -52,7 +52,12 @@ std::string shown(const std::string& head, bool longer) {
 // The input's tokens, from a stream in blocks or from a text held in memory.
 class Tokens {
 public:
-   explicit Tokens(std::istream& in) : in(&in), block(kBlockBytes) {}
+   Tokens(std::istream& in, bool incremental, std::string_view prefix)
+       : in(&in), block(std::max(kBlockBytes, prefix.size())), incremental(incremental) {
+      std::copy(prefix.begin(), prefix.end(), block.begin());
+      data = block.data();
+      end = prefix.size();
+   }
    explicit Tokens(std::string_view text) : data(text.data()), end(text.size()), atEnd(true) {}
 
    enum class Read { Value, Fault, End };
@@ -119,9 +124,21 @@ private:
       if (!in || ended || atEnd) return false;
       before += end;
       pos = end = 0;
+      data = block.data();
+      if (incremental) {
+         // What has arrived, waiting only when nothing has: one read of the stream's buffer.
+         std::streambuf* buffer = in->rdbuf();
+         if (buffer->sgetc() == std::char_traits<char>::eof()) {
+            atEnd = true;
+            return false;
+         }
+         const std::streamsize there = std::max<std::streamsize>(1, buffer->in_avail());
+         end = static_cast<std::size_t>(buffer->sgetn(
+             block.data(), std::min(there, static_cast<std::streamsize>(block.size()))));
+         return end > 0;
+      }
       in->read(block.data(), static_cast<std::streamsize>(block.size()));
       end = static_cast<std::size_t>(in->gcount());
-      data = block.data();
       if (end < block.size()) atEnd = true;
       return end > 0;
    }
@@ -182,6 +199,7 @@ private:
    std::uint64_t before = 0;  // bytes of the blocks before this one
    bool atEnd = false;        // the stream gave its last block
    bool ended = false;        // a NUL byte was met
+   bool incremental = false;  // read what has arrived (a pipe), not whole blocks
    std::string faultHead;
    bool faultLonger = false;
 };
@@ -285,8 +303,9 @@ Instance readWith(Tokens& tokens, Layout layout, std::optional<std::uint64_t> si
 }  // namespace
 
 Instance readInstance(std::istream& in, Layout layout, std::optional<std::uint64_t> size,
-                      bool sizeIsData) {
-   Tokens tokens(in);
+                      bool sizeIsData, std::string_view prefix) {
+   Tokens tokens(in, !size, prefix);
+   if (size) *size += prefix.size();
    return readWith(tokens, layout, size, sizeIsData);
 }
 

@@ -31,9 +31,13 @@ public:
 
 // The instance on `in`, whose remaining bytes are `size` when known (a regular file's size).
 // With `sizeIsData` (a file without holes), the rows are taken at their full size at once,
-// which saves their growth: a third of the reading time at 10^7 items.
+// which saves their growth: a third of the reading time at 10^7 items. Without a size (a pipe,
+// a FIFO), the stream is read only as far as its bytes have arrived and the instance needs: a
+// writer that has sent a whole instance and stays open does not hold the reading up.
+// `prefix` holds bytes already taken from `in`, read first.
 Instance readInstance(std::istream& in, Layout layout,
-                      std::optional<std::uint64_t> size = std::nullopt, bool sizeIsData = false);
+                      std::optional<std::uint64_t> size = std::nullopt, bool sizeIsData = false,
+                      std::string_view prefix = {});
 
 // The instance in `text`.
 Instance readInstance(std::string_view text, Layout layout);

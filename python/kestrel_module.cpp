@@ -438,7 +438,7 @@ std::vector<PyInstance> readInstances(const std::string& path, const std::string
       throw py::value_error("format must be auto, plain, pairs or csv, not \"" + format + "\"");
    }
    try {
-      const kpsolve::Source source = kpsolve::openSource(path);
+      const kpsolve::Source source = kpsolve::openSource(path, *requested == Format::Auto);
       std::string note;
       const Format resolved = kpsolve::resolveFormat(source, *requested, note);
       std::vector<std::string> notes;

@@ -124,10 +124,22 @@ INSTANTIATE_TEST_SUITE_P(
                    "instance",
                0, "", ",295,"},
         // Memory follows what the input holds, not what it claims.
+        // A writer that has sent a whole instance and stays open: the instance is solved at
+        // once (it used to wait for the writer to close); timeout ends a run that waits.
+        IoCase{
+            "FifoWhoseWriterStaysOpen",
+            "mkfifo f && { (printf '3 10\\n1 2 3\\n4 5 6\\n'; sleep 100) > f 2> /dev/null & } && "
+            "exec timeout 20 \"$SOLVE\" --seed 1 --iterations 1000 f",
+            0, "time:", "best value: 4"},
+        // A device of endless NUL bytes: the first one ends the input (it used to be read whole,
+        // until memory ran out).
+        IoCase{"EndlessDevice", "exec timeout 20 \"$SOLVE\" --seed 1 /dev/zero", 1,
+               "the file ends after 0 integers", ""},
         IoCase{"PipeClaimingAHundredMillionItems",
                "printf '100000000 5\\n1 2\\n' | (ulimit -v 400000; exec \"$SOLVE\" --seed 1 "
                "/dev/stdin)",
-               1, "the item count 100000000 is larger than the file can hold", "", true},
+               // Read as it comes, in memory that follows the integers that arrive.
+               1, "the file ends after 4 integers; 200000002 are needed", "", true},
         IoCase{"ProgramOnAFifoClaimingAHundredMillionItems",
                "mkfifo exemplo-mochila2.txt && (printf '100000000 5\\n1 2\\n' > "
                "exemplo-mochila2.txt &) "

@@ -2,14 +2,19 @@
 // Opening instance files once, telling their layout, and reading plain, pairs and CSV files.
 #include "kp-solve/InstanceFiles.hpp"
 
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdlib>
 #include <fstream>
 #include <iostream>
 #include <iterator>
+#include <memory>
 #include <sstream>
+#include <streambuf>
 #include <utility>
 
 #include "KP-plume.hpp"
@@ -23,6 +28,8 @@ namespace {
 using KP_plume::InstanceError;
 
 constexpr std::size_t kPrefixBytes = 65536;
+// The most read from a pipe or FIFO that must be read whole (a CSV, the program method).
+constexpr std::size_t kStreamBytes = std::size_t{4} << 30;
 
 std::vector<std::string> tokensOf(const std::string& line) {
    std::vector<std::string> tokens;
@@ -215,22 +222,111 @@ std::optional<Format> formatFromName(const std::string& name) {
    return std::nullopt;
 }
 
+// A stream over a file descriptor whose reads return what has arrived (one read(2) each), so
+// that a pipe is read as far as its writer has written, never waiting for a full buffer. A
+// read cut by a signal (Ctrl-C) ends the input; the caller sees the interruption.
+class DescriptorBuffer : public std::streambuf {
+public:
+   DescriptorBuffer(int fd, bool owned) : fd(fd), owned(owned), buffer(65536) {}
+   ~DescriptorBuffer() override {
+      if (owned) ::close(fd);
+   }
+   bool failed = false;
+
+protected:
+   int_type underflow() override {
+      if (gptr() < egptr()) return traits_type::to_int_type(*gptr());
+      const ssize_t got = ::read(fd, buffer.data(), buffer.size());
+      if (got <= 0) {
+         failed = got < 0;
+         return traits_type::eof();
+      }
+      setg(buffer.data(), buffer.data(), buffer.data() + got);
+      return traits_type::to_int_type(*gptr());
+   }
+
+private:
+   int fd;
+   bool owned;
+   std::vector<char> buffer;
+};
+
+class DescriptorStream : public std::istream {
+public:
+   DescriptorStream(int fd, bool owned) : std::istream(nullptr), buffer(fd, owned) {
+      rdbuf(&buffer);
+   }
+   bool failed() const { return buffer.failed; }
+
+private:
+   DescriptorBuffer buffer;
+};
+
+// How many lines of `text` end in it and hold more than separators.
+std::size_t fullLines(const std::string& text) {
+   std::size_t lines = 0, start = 0;
+   for (std::size_t end = text.find('\n'); end != std::string::npos;
+        start = end + 1, end = text.find('\n', start)) {
+      if (text.find_first_not_of(" \t\r", start) < end) ++lines;
+   }
+   return lines;
+}
+
+// Enough of a stream's first bytes to tell its layout: three lines that are not blank (a CSV
+// name and its n; or n and Q, on one line or two, and a line of items), 64 KiB, a NUL byte or
+// its end, whichever comes first.
+std::string readPrefix(std::istream& in) {
+   std::string prefix;
+   std::streambuf* buffer = in.rdbuf();
+   while (prefix.size() < kPrefixBytes && fullLines(prefix) < 3 &&
+          prefix.find('\0') == std::string::npos) {
+      if (buffer->sgetc() == std::char_traits<char>::eof()) break;
+      const std::streamsize room = static_cast<std::streamsize>(kPrefixBytes - prefix.size());
+      const std::streamsize there = std::max<std::streamsize>(1, buffer->in_avail());
+      const std::size_t old = prefix.size();
+      prefix.resize(old + static_cast<std::size_t>(std::min(room, there)));
+      prefix.resize(old + static_cast<std::size_t>(
+                              buffer->sgetn(prefix.data() + old, std::min(room, there))));
+   }
+   return prefix;
+}
+
+// The whole of a stream source: its prefix and what follows it, up to kStreamBytes.
+std::string wholeText(const Source& source) {
+   std::string text = source.prefix;
+   std::streambuf* buffer = source.stream->rdbuf();
+   std::vector<char> chunk(1 << 20);
+   while (true) {
+      const std::streamsize got =
+          buffer->sgetn(chunk.data(), static_cast<std::streamsize>(chunk.size()));
+      if (got <= 0) break;
+      if (text.size() + static_cast<std::size_t>(got) > kStreamBytes) {
+         throw InstanceError("more than " + std::to_string(kStreamBytes >> 30) +
+                             " GiB arrive: an instance that large must come from a regular file");
+      }
+      text.append(chunk.data(), static_cast<std::size_t>(got));
+   }
+   if (static_cast<const DescriptorStream&>(*source.stream).failed()) {
+      throw InstanceError("the file could not be read");
+   }
+   return text;
+}
+
 lexmill::Scanner Source::scanner() const {
    if (text) return lexmill::Scanner(*text);
+   if (stream) return lexmill::Scanner(wholeText(*this));
    return KP_plume::openInstance(file);
 }
 
-Source openSource(const std::string& file) {
+Source openSource(const std::string& file, bool tellLayout) {
    Source source;
    source.file = file;
-   if (file == "-") {
-      source.text = std::string(std::istreambuf_iterator<char>(std::cin), {});
-      if (std::cin.bad()) throw InstanceError("standard input could not be read");
-   } else {
+   int fd = 0;  // standard input for "-"
+   if (file != "-") {
       const auto status = KP_plume::checkInstancePath(file);
-      std::ifstream in(file, std::ios::binary);
-      if (!in) throw InstanceError("cannot be opened for reading");
       if (std::filesystem::is_regular_file(status)) {
+         std::ifstream in(file, std::ios::binary);
+         if (!in) throw InstanceError("cannot be opened for reading");
          // Read again from the start when it is solved: only the prefix is kept.
          std::string prefix(kPrefixBytes, '\0');
          in.read(prefix.data(), static_cast<std::streamsize>(prefix.size()));
@@ -238,11 +334,17 @@ Source openSource(const std::string& file) {
          source.prefix = std::move(prefix);
          return source;
       }
-      // A FIFO, a pipe, a device: opened once and read whole.
-      source.text = std::string(std::istreambuf_iterator<char>(in), {});
-      if (in.bad()) throw InstanceError("the file could not be read");
+      // A FIFO, a pipe, a device: opened once, read as its bytes come.
+      fd = ::open(file.c_str(), O_RDONLY | O_CLOEXEC);
+      if (fd < 0) throw InstanceError("cannot be opened for reading");
    }
-   source.prefix = source.text->substr(0, kPrefixBytes);
+   auto stream = std::make_shared<DescriptorStream>(fd, file != "-");
+   if (tellLayout) source.prefix = readPrefix(*stream);
+   if (stream->failed()) {
+      throw InstanceError(file == "-" ? "standard input could not be read"
+                                      : "the file could not be read");
+   }
+   source.stream = std::move(stream);
    return source;
 }
 
@@ -306,10 +408,14 @@ std::vector<LoadedInstance> readInstances(const Source& source, Format format,
                                           std::vector<std::string>* skipped) {
    if (format == Format::Csv) {
       if (!source.text) {
-         std::ifstream in(source.file, std::ios::binary);
          Source whole = source;
-         whole.text = std::string(std::istreambuf_iterator<char>(in), {});
-         if (in.bad()) throw InstanceError("the file could not be read");
+         if (source.stream) {
+            whole.text = wholeText(source);
+         } else {
+            std::ifstream in(source.file, std::ios::binary);
+            whole.text = std::string(std::istreambuf_iterator<char>(in), {});
+            if (in.bad()) throw InstanceError("the file could not be read");
+         }
          return readCsv(whole, notes, skipped);
       }
       return readCsv(source, notes, skipped);
@@ -323,6 +429,13 @@ std::vector<LoadedInstance> readInstances(const Source& source, Format format,
    try {
       if (source.text) {
          loaded.instance = knapsack::readInstance(*source.text, layout);
+      } else if (source.stream) {
+         // As far as the instance goes: a writer that stays open does not hold it up.
+         loaded.instance =
+             knapsack::readInstance(*source.stream, layout, std::nullopt, false, source.prefix);
+         if (static_cast<const DescriptorStream&>(*source.stream).failed()) {
+            throw InstanceError("the file could not be read");
+         }
       } else {
          std::ifstream in(source.file, std::ios::binary);
          if (!in) throw InstanceError("cannot be opened for reading");

@@ -4,6 +4,8 @@
 #pragma once
 
 #include <cstdint>
+#include <istream>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -24,18 +26,22 @@ struct LoadedInstance {
 };
 
 // An opened instance file: the name it was given, and either the path of a regular file (which
-// may be read again) or the whole text (standard input, a FIFO, a pipe: read once).
+// may be read again) or a stream (standard input, a FIFO, a pipe: read once, as far as an
+// instance needs, its first bytes already in `prefix`), or a whole text.
 struct Source {
    std::string file;
    std::optional<std::string> text;
-   std::string prefix;  // the first bytes, to tell the layout by
+   std::shared_ptr<std::istream> stream;  // what follows `prefix` of a stream source
+   std::string prefix;                    // the first bytes, to tell the layout by
 
    // A scanner over the whole input, from its start.
    lexmill::Scanner scanner() const;
 };
 
-// Opens `file` ("-" is standard input). Throws KP_plume::InstanceError with the fault.
-Source openSource(const std::string& file);
+// Opens `file` ("-" is standard input). Of a stream, the first bytes are read to tell the
+// layout by, unless `tellLayout` is false (the layout is given): three lines that are not
+// blank, or its end, must then have arrived. Throws KP_plume::InstanceError with the fault.
+Source openSource(const std::string& file, bool tellLayout = true);
 
 // The layout of `source` for `requested` (Auto tells it by the text). When the lines do not
 // settle it, `note` says which was chosen and why.

@@ -347,7 +347,8 @@ int kpsolve::runProgramMethod(const Options& given) {
    Options o = given;
    o.instance = given.instances.front();
    try {
-      const kpsolve::Source source = kpsolve::openSource(o.instance);
+      const kpsolve::Source source =
+          kpsolve::openSource(o.instance, given.format == kpsolve::Format::Auto);
       const kpsolve::Format format = kpsolve::resolveFormatAndSay(source, given.format);
       if (format == kpsolve::Format::Csv) {
          throw InstanceError(

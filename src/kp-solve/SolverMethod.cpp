@@ -398,7 +398,7 @@ int runSolverMethod(const Options& o) {
    for (const std::string& file : o.instances) {
       try {
          const auto started = std::chrono::steady_clock::now();
-         const Source source = openSource(file);
+         const Source source = openSource(file, o.format == Format::Auto);
          const Format format = resolveFormatAndSay(source, o.format);
          std::vector<std::string> notes;
          const std::size_t first = jobs.size();
