@@ -6,6 +6,8 @@
 #include <functional>
 #include <limits>
 #include <memory>
+#include <stdexcept>
+#include <string>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -167,6 +169,51 @@ TEST(SimulatedAnnealing, TheCutOffRefusesOnlyLossesBeyondIt) {
       EXPECT_TRUE(std::is_sorted(greedy.record.currents.begin(), greedy.record.currents.end()));
       EXPECT_NE(greedy.record.currents, uncut.record.currents) << seed;
    }
+}
+
+// A caller's bad value is an exception that names it, not an abort: at construction, when the
+// parameters are changed through getParameters() before a search, and for a search without a
+// budget.
+TEST(SimulatedAnnealing, RefusesParametersNoSearchCanUse) {
+   struct Case {
+      const char* field;
+      std::function<void(Annealing::Parameters&)> spoil;
+   };
+   const double nan = std::numeric_limits<double>::quiet_NaN();
+   const std::vector<Case> cases = {
+       {"stageIterations", [](auto& p) { p.stageIterations = 0; }},
+       {"startAcceptance", [](auto& p) { p.startAcceptance = 0; }},
+       {"endAcceptance", [](auto& p) { p.endAcceptance = 1; }},
+       {"startTemperature", [](auto& p) { p.startTemperature = -1; }},
+       {"endTemperature", [nan](auto& p) { p.endTemperature = nan; }},
+       {"restartShare", [](auto& p) { p.restartShare = 1.5; }},
+       {"rejectBeyond", [](auto& p) { p.rejectBeyond = -2; }},
+   };
+   ScoreEvaluator ev({3, 9, 4});
+   FixedConstructive start(Bits(3, false));
+   kestrel::BasicInitialSearch<Pair> init(start, ev);
+   kestrel::RandGen rg(1);
+   ScriptedNS ns([&](const Pair& se) -> kestrel::uptr<kestrel::Move<Pair>> {
+      return std::make_unique<PricedFlip>(static_cast<int>(rg.rand(se.first.size())), ev);
+   });
+   kestrel::StopCriteria<Ev> budget(0.0);
+   budget.maxEvCount = 100;
+   for (const Case& c : cases) {
+      Annealing::Parameters bad;
+      c.spoil(bad);
+      try {
+         Annealing sa(ev, init, ns, rg, bad);
+         ADD_FAILURE() << c.field << " was taken";
+      } catch (const std::invalid_argument& e) {
+         EXPECT_NE(std::string(e.what()).find(c.field), std::string::npos) << e.what();
+      }
+      Annealing sa(ev, init, ns, rg);
+      c.spoil(sa.getParameters());
+      EXPECT_THROW(sa.search(budget), std::invalid_argument) << c.field;
+   }
+   Annealing sa(ev, init, ns, rg);
+   EXPECT_THROW(sa.search(kestrel::StopCriteria<Ev>(0.0)), std::invalid_argument);
+   EXPECT_EQ(sa.search(budget), kestrel::SearchStatus::NO_REPORT);  // good values run
 }
 
 TEST(SimulatedAnnealing, CalibratedTemperatureAcceptsTheAskedShare) {

@@ -5,9 +5,9 @@
 #pragma once
 
 #include <algorithm>
-#include <cassert>
 #include <cmath>
 #include <cstdint>
+#include <stdexcept>
 #include <string>
 #include <type_traits>
 #include <utility>
@@ -68,6 +68,9 @@ auto drawMove(N& ns, const XES& se) {
 // (read once per search), with the framework's tolerance; a feasible solution (zero
 // infeasibility measure) beats an infeasible one as the best, whatever their values.
 //
+// Parameters are checked (validate()) when the search is built and when it starts; a bad one,
+// or a search without a budget, throws std::invalid_argument.
+//
 // Iterations are grouped in stages of `stageIterations`; after each stage the temperature is
 // set by the cooling schedule from the share of the budget spent (time from the search's own
 // clock, or iterations), so that the whole schedule fits the budget however fast the moves
@@ -122,7 +125,33 @@ public:
          ns(_ns),
          rg(_rg),
          parameters(std::move(_parameters)),
-         schedule(std::move(_schedule)) {}
+         schedule(std::move(_schedule)) {
+      validate(parameters);
+   }
+
+   // Throws std::invalid_argument, naming the field, for parameters no search can use: no stage
+   // length, acceptance shares outside (0, 1), negative or non-finite temperatures, a restart
+   // share outside [0, 1], a negative cut-off.
+   static void validate(const Parameters& p) {
+      const auto refuse = [](const std::string& what) {
+         throw std::invalid_argument("SimulatedAnnealing: " + what);
+      };
+      if (p.stageIterations == 0) refuse("stageIterations must be at least 1");
+      if (!(p.startAcceptance > 0 && p.startAcceptance < 1)) {
+         refuse("startAcceptance must be between 0 and 1");
+      }
+      if (!(p.endAcceptance > 0 && p.endAcceptance < 1)) {
+         refuse("endAcceptance must be between 0 and 1");
+      }
+      if (!(p.startTemperature >= 0 && std::isfinite(p.startTemperature))) {
+         refuse("startTemperature must be finite and not negative (0: calibrated)");
+      }
+      if (!(p.endTemperature >= 0 && std::isfinite(p.endTemperature))) {
+         refuse("endTemperature must be finite and not negative (0: calibrated)");
+      }
+      if (!(p.restartShare >= 0 && p.restartShare <= 1)) refuse("restartShare must be in [0, 1]");
+      if (!(p.rejectBeyond >= 0)) refuse("rejectBeyond must not be negative");
+   }
 
    ~SimulatedAnnealing() override {}
 
@@ -191,7 +220,11 @@ public:
       }
       const double timeLimit = sosc.timelimit;
       const std::uint64_t iterationBudget = sosc.maxEvCount;
-      assert(timeLimit > 0 || iterationBudget > 0);  // the schedule is spread over a budget
+      validate(parameters);  // getParameters() hands out a reference: checked again here
+      if (!(timeLimit > 0) && iterationBudget == 0) {  // the schedule is spread over a budget
+         throw std::invalid_argument(
+             "SimulatedAnnealing: the stop criteria need a time limit or an iteration budget");
+      }
 
       evaluator.reevaluate(*star);
       XES se = *star;
