@@ -96,7 +96,7 @@ void arrange(const Instance& standard, std::vector<T>& order, Ranks before, Item
    for (std::size_t r = 0; r < n; ++r) {
       const std::uint32_t item = itemOf(order[r]);
       core.order[r] = item;
-      core.zone[item] = r < core.begin ? Before : (r < core.end ? InCore : After);
+      core.zone[item] = r < core.begin ? Zone::Before : (r < core.end ? Zone::InCore : Zone::After);
    }
 }
 

@@ -12,7 +12,7 @@
 namespace knapsack {
 
 // Zones of items by rank: before the core, in it, and after it.
-enum Zone : std::uint8_t { Before = 0, InCore = 1, After = 2 };
+enum class Zone : std::uint8_t { Before = 0, InCore = 1, After = 2 };
 
 // The ranking is by decreasing ratio, ties by index, but only a band of ranks around the break
 // item is sorted: the items before the band are those that rank before it, in no order, and
@@ -20,7 +20,7 @@ enum Zone : std::uint8_t { Before = 0, InCore = 1, After = 2 };
 // items took 1.9 s.
 struct Core {
    std::vector<std::uint32_t> order;  // items by rank (sorted in [sortedBegin, sortedEnd))
-   std::vector<std::uint8_t> zone;    // per item, its Zone
+   std::vector<Zone> zone;            // per item
    std::size_t breakRank = 0;         // rank of the break item; n when every item fits
    std::size_t begin = 0;             // first rank of the core
    std::size_t end = 0;               // one past its last rank

@@ -63,8 +63,8 @@ public:
       const double u = rg.rand01();
       const std::size_t coreSize = core.end - core.begin;
       if (u < coreShare || outsideLists == 0) {
-         const std::vector<std::uint32_t>& packed = lists[listOf(InCore, true)];
-         const std::vector<std::uint32_t>& unpacked = lists[listOf(InCore, false)];
+         const std::vector<std::uint32_t>& packed = lists[listOf(Zone::InCore, true)];
+         const std::vector<std::uint32_t>& unpacked = lists[listOf(Zone::InCore, false)];
          // The same uniform draw, rescaled, decides between a swap and a flip.
          if (u < coreShare * swapShare && !packed.empty() && !unpacked.empty()) {
             const std::uint32_t out = packed[rg.rand(static_cast<unsigned>(packed.size()))];
@@ -76,8 +76,8 @@ public:
          return &move;
       }
       unsigned pick = rg.rand(outsideLists);
-      for (int list : {listOf(Before, true), listOf(Before, false), listOf(After, true),
-                       listOf(After, false)}) {
+      for (int list : {listOf(Zone::Before, true), listOf(Zone::Before, false),
+                       listOf(Zone::After, true), listOf(Zone::After, false)}) {
          if (lists[list].empty()) continue;
          if (pick-- == 0) {
             move.setFlip(lists[list][rg.rand(static_cast<unsigned>(lists[list].size()))]);
@@ -117,7 +117,9 @@ private:
    };
    static constexpr std::uint32_t noItem = 0xffffffff;
 
-   static int listOf(int zone, bool packed) { return zone * 2 + (packed ? 1 : 0); }
+   static int listOf(Zone zone, bool packed) {
+      return static_cast<int>(zone) * 2 + (packed ? 1 : 0);
+   }
 
    // Brings the lists to solution `s`: back along the journal when `s` is one of its states and
    // that undoes fewer moves than there are items, else by a rebuild.
@@ -147,7 +149,7 @@ private:
    // place in the lists, four stores where two moves between lists take a dozen operations
    // (the swaps in the core are most of the moves applied on correlated instances).
    void exchange(std::uint32_t out, std::uint32_t in) {
-      const int zone = core.zone[out];
+      const Zone zone = core.zone[out];
       lists[listOf(zone, true)][position[out]] = in;
       lists[listOf(zone, false)][position[in]] = out;
       std::swap(position[out], position[in]);
@@ -179,8 +181,8 @@ private:
 
    void countOutside() {
       outsideLists = 0;
-      for (int list : {listOf(Before, true), listOf(Before, false), listOf(After, true),
-                       listOf(After, false)}) {
+      for (int list : {listOf(Zone::Before, true), listOf(Zone::Before, false),
+                       listOf(Zone::After, true), listOf(Zone::After, false)}) {
          outsideLists += lists[list].empty() ? 0 : 1;
       }
    }
@@ -210,7 +212,7 @@ private:
          moveItem(first, s.packed[first]);
          if (swap) moveItem(m.getSecond(), s.packed[m.getSecond()]);
       }
-      if (core.zone[m.getFirst()] != InCore) countOutside();
+      if (core.zone[m.getFirst()] != Zone::InCore) countOutside();
       mark = ++lastMark;
       s.mark = mark;
       // A journal as long as the instance is cut by half, oldest first: going back further
