@@ -8,6 +8,7 @@
 #include <numeric>
 
 #include "Knapsack/Core.hpp"
+#include "Knapsack/Wide.hpp"
 
 namespace knapsack {
 

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "Knapsack/Instance.hpp"
+#include "Knapsack/Wide.hpp"
 
 namespace knapsack {
 
@@ -35,10 +36,6 @@ Core makeCore(const Instance& standard, std::size_t radius, std::size_t sortedRa
 
 // Whether item a ranks before item b: a higher ratio, or the same and a lower index.
 bool ranksBefore(const Instance& standard, std::uint32_t a, std::uint32_t b);
-
-// A 128-bit integer (a compiler extension of g++ and clang++), for exact products of two
-// 64-bit values.
-__extension__ typedef __int128 Wide;
 
 // Whether item a has a strictly higher profit/weight ratio than item b (exact).
 inline bool higherRatio(const Instance& in, std::size_t a, std::size_t b) {

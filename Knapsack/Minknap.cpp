@@ -12,6 +12,7 @@
 #include "Knapsack/CardinalityBound.hpp"
 #include "Knapsack/Core.hpp"
 #include "Knapsack/StandardForm.hpp"
+#include "Knapsack/Wide.hpp"
 
 namespace knapsack {
 
@@ -19,20 +20,6 @@ namespace {
 
 constexpr std::size_t pollInterval = 8192;  // states merged between two looks at the control
 constexpr std::size_t firstChunk = 64;      // items sorted the first time a side runs out
-
-std::int64_t clampToInt64(Wide value) {
-   constexpr std::int64_t top = std::numeric_limits<std::int64_t>::max();
-   constexpr std::int64_t bottom = std::numeric_limits<std::int64_t>::min();
-   if (value > top) return top;
-   if (value < bottom) return bottom;
-   return static_cast<std::int64_t>(value);
-}
-
-// floor(a / b) for b > 0.
-Wide floorDiv(Wide a, Wide b) {
-   const Wide q = a / b;
-   return (a % b != 0 && a < 0) ? q - 1 : q;
-}
 
 }  // namespace
 
