@@ -40,7 +40,12 @@ public:
 
    // The change of evaluation when the profit changes by `profit` and the excess by `excess`.
    Evaluation changeOf(std::int64_t profit, double excess) const {
-      return Evaluation(static_cast<double>(profit) - (penalty - 1) * excess, -excess, 1, false);
+      return Evaluation(objectiveOf(profit, excess), -excess, 1, false);
+   }
+
+   // The objective part of the evaluation (the infeasibility measure is -excess).
+   double objectiveOf(std::int64_t profit, double excess) const {
+      return static_cast<double>(profit) - (penalty - 1) * excess;
    }
 
    // The weight over the capacity, as a double.

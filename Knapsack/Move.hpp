@@ -76,15 +76,24 @@ public:
       return nullptr;
    }
 
-   // The exact change of the evaluator's value: profit, and penalty on the excess (whose
-   // change is taken in integers, exact however large the weights).
+   // The change from the value `se` carries to the value of the selection after the move,
+   // which is taken from its integer totals: a search that adds the changes up carries the
+   // value of its selection rounded once, never a sum whose errors grow (past 2^53 the excess
+   // once drifted until an overweight selection passed for feasible). Its infeasibility
+   // measure is zero exactly when the selection fits.
    kestrel::op<Evaluation> cost(const ESolution& se, bool /*allowEstimated*/) override {
       const Solution& s = se.first;
       const Totals change = changes(s);
-      const std::int64_t capacity = evaluator->getInstance().capacity();
-      const std::int64_t before = std::max<std::int64_t>(0, s.weight - capacity);
-      const std::int64_t after = std::max<std::int64_t>(0, s.weight + change.weight - capacity);
-      return evaluator->changeOf(change.profit, static_cast<double>(after - before));
+      const double excess = evaluator->excessOf(s.weight + change.weight);
+      const double objective = evaluator->objectiveOf(s.profit + change.profit, excess);
+      double objectiveNow = se.second.getObjFunction();
+      double infeasibilityNow = se.second.getInfMeasure();
+      if (se.second.outdated) {
+         const double excessNow = evaluator->excessOf(s.weight);
+         objectiveNow = evaluator->objectiveOf(s.profit, excessNow);
+         infeasibilityNow = -excessNow;
+      }
+      return Evaluation(objective - objectiveNow, -excess - infeasibilityNow, 1, false);
    }
 
    void updateNeighStatus(ESolution& se) override {

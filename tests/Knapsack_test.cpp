@@ -3,6 +3,7 @@
 // full evaluation, the standard form, the exact DP and solve() against brute force.
 #include <algorithm>
 #include <climits>
+#include <cmath>
 #include <cstdint>
 #include <iostream>
 #include <random>
@@ -178,6 +179,47 @@ TEST(KnapsackNeighbourhood, ListsFollowMovesAndGoBackToEarlierStates) {
    }
    ASSERT_TRUE(ns.nextMove(se));
    EXPECT_TRUE(ns.describes(se.first));
+}
+
+// Costs added up as the annealing adds them, over many moves with weights near 2^58: the
+// value carried stays the one a full evaluation gives (to its last places), and its infeasibility
+// measure is zero exactly when the selection fits (added up in doubles, the excess drifted until an
+// overweight selection passed for feasible).
+TEST(KnapsackMove, AddedUpCostsStayExactForHugeWeights) {
+   std::mt19937_64 gen(8);
+   const std::int64_t big = std::int64_t{1} << 58;
+   std::vector<std::int64_t> p(12), w(12);
+   std::int64_t total = 0;
+   for (std::size_t i = 0; i < p.size(); ++i) {
+      p[i] = big / 16 + static_cast<std::int64_t>(gen() % 1000);
+      w[i] = big / 16 + static_cast<std::int64_t>(gen() % 1000);
+      total += w[i];
+   }
+   const Instance in(p, w, total / 2 + 7);
+   knapsack::KnapsackEvaluator ev(in);
+   ev.penalty = 1.01;  // the mild penalty: overweight selections are visited
+   knapsack::KnapsackMove move(ev);
+   knapsack::ESolution se(knapsack::makeSolution(in, std::vector<bool>(in.size(), false)),
+                          knapsack::Evaluation());
+   se.second = ev.evaluate(se.first);
+   int overweight = 0;
+   for (int step = 0; step < 200000; ++step) {
+      move.setFlip(static_cast<std::uint32_t>(gen() % in.size()));
+      const auto cost = move.cost(se, false);
+      ASSERT_TRUE(cost);
+      move.applyUpdate(se);
+      se.second.setObjFunction(se.second.getObjFunction() + cost->getObjFunction());
+      se.second.setInfMeasure(se.second.getInfMeasure() + cost->getInfMeasure());
+      se.second.outdated = false;
+      const bool fits = se.first.weight <= in.capacity();
+      overweight += fits ? 0 : 1;
+      ASSERT_EQ(se.second.isFeasible(), fits) << "step " << step;
+      // Within a few units of the last place of the value, never more: nothing adds up.
+      const double full = ev.evaluate(se.first).evaluation();
+      ASSERT_LE(std::abs(se.second.evaluation() - full), 1e-15 * std::abs(full) + 1e-9)
+          << "step " << step;
+   }
+   EXPECT_GT(overweight, 1000);
 }
 
 TEST(KnapsackCore, RanksByExactRatioWithTiesByIndex) {
