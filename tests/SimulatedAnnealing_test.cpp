@@ -216,6 +216,20 @@ TEST(SimulatedAnnealing, RefusesParametersNoSearchCanUse) {
    EXPECT_EQ(sa.search(budget), kestrel::SearchStatus::NO_REPORT);  // good values run
 }
 
+// The two schedules between a start of 100 and an end of 1: geometric falls by a constant
+// factor, linear by a constant step, and both end where they are told.
+TEST(CoolingSchedule, GeometricAndLinearGoFromStartToEnd) {
+   struct Case {
+      double progress, geometric, linear;
+   };
+   const kestrel::GeometricCooling geometric;
+   const kestrel::LinearCooling linear;
+   for (const Case c : {Case{0.0, 100.0, 100.0}, Case{0.5, 10.0, 50.5}, Case{1.0, 1.0, 1.0}}) {
+      EXPECT_NEAR(geometric.temperature(100, 1, c.progress), c.geometric, 1e-9) << c.progress;
+      EXPECT_NEAR(linear.temperature(100, 1, c.progress), c.linear, 1e-9) << c.progress;
+   }
+}
+
 TEST(SimulatedAnnealing, CalibratedTemperatureAcceptsTheAskedShare) {
    const std::vector<double> worsening = {1, 2, 5, 40, 300};
    for (double share : {0.5, 0.01, 1e-6}) {
