@@ -226,6 +226,19 @@ def test_anneal_inside_an_anneal_callback():
     assert again.energy == MaxCut.energy(nested, again.state)
 
 
+def interrupted_run(script):
+    """Runs `script` in a child Python, sends it SIGINT half a second after it prints "ready",
+    and returns what it printed after that, the seconds it took to end, and its status."""
+    child = subprocess.Popen([sys.executable, "-c", script], stdout=subprocess.PIPE, text=True,
+                             env=dict(os.environ))
+    assert child.stdout.readline().strip() == "ready"
+    time.sleep(0.5)
+    sent = time.monotonic()
+    child.send_signal(signal.SIGINT)
+    out, _ = child.communicate(timeout=30)
+    return out, time.monotonic() - sent, child.returncode
+
+
 # The default on an instance that takes the exact solver minutes, and the annealing alone.
 @pytest.mark.parametrize("method, family, n", [("default", "spanner-weakly-correlated", 100000),
                                                ("anneal", "strongly-correlated", 20000)])
@@ -239,16 +252,10 @@ def test_ctrl_c_raises_keyboard_interrupt(method, family, n):
         "except KeyboardInterrupt:\n"
         "    print('interrupted', flush=True)\n"
     )
-    child = subprocess.Popen([sys.executable, "-c", script], stdout=subprocess.PIPE, text=True,
-                             env=dict(os.environ))
-    assert child.stdout.readline().strip() == "ready"
-    time.sleep(0.5)
-    sent = time.monotonic()
-    child.send_signal(signal.SIGINT)
-    out, _ = child.communicate(timeout=30)
+    out, seconds, status = interrupted_run(script)
     assert out.strip() == "interrupted"
-    assert time.monotonic() - sent < 5
-    assert child.returncode == 0
+    assert seconds < 5
+    assert status == 0
 
 
 def test_an_observer_that_answers_true_stops_the_run():
@@ -295,12 +302,7 @@ def test_ctrl_c_can_return_the_best_so_far(call):
         "    r = kestrel.solve_instance(inst, time_limit=60, seed=1, method='anneal', on_interrupt='return')\n"
         "print(r.stop, r.iterations > 0, flush=True)\n"
     )
-    child = subprocess.Popen([sys.executable, "-c", script], stdout=subprocess.PIPE, text=True,
-                             env=dict(os.environ))
-    assert child.stdout.readline().strip() == "ready"
-    time.sleep(0.5)
-    child.send_signal(signal.SIGINT)
-    out, _ = child.communicate(timeout=30)
+    out, _, _ = interrupted_run(script)
     assert out.split() == ["interrupted", "True"]
 
 
