@@ -20,12 +20,12 @@ namespace {
 constexpr std::size_t kBlockBytes = std::size_t{1} << 20;
 constexpr std::size_t kHeadBytes = 24;  // of a faulty token, shown in its message
 
-bool isSeparator(char c) { return c == ' ' || c == '\n' || c == '\r' || c == '\t'; }
+constexpr bool isSeparator(char c) { return c == ' ' || c == '\n' || c == '\r' || c == '\t'; }
 
 // Per byte: whether it ends a token (a separator or NUL), as one table lookup in the scan.
 constexpr std::array<bool, 256> kEndsToken = [] {
    std::array<bool, 256> table{};
-   for (unsigned char c : {' ', '\n', '\r', '\t', '\0'}) table[c] = true;
+   for (int c = 0; c < 256; ++c) table[c] = c == 0 || isSeparator(static_cast<char>(c));
    return table;
 }();
 bool endsToken(char c) { return kEndsToken[static_cast<unsigned char>(c)]; }
