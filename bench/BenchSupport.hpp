@@ -1,12 +1,20 @@
 // SPDX-License-Identifier: MIT
-// Helpers of the benchmarks: generated instances installed as the global instance, and a sink
-// for the output the measured code writes.
+// Helpers of the benchmarks: generated instances installed as the global instance or written
+// to a file, a sink for the output the measured code writes, and the clock and median of the
+// measurements that run side by side.
 #pragma once
 
+#include <algorithm>
+#include <chrono>
 #include <climits>
 #include <cstdint>
 #include <cstdlib>
+#include <filesystem>
+#include <fstream>
 #include <iostream>
+#include <map>
+#include <string>
+#include <tuple>
 #include <vector>
 
 #include "KP-plume.hpp"
@@ -34,6 +42,36 @@ inline KP_plume::ProblemContext generatedProblem(int n, unsigned seed = 1) {
    problem.p.assign(generated.profits().begin(), generated.profits().end());
    problem.w.assign(generated.weights().begin(), generated.weights().end());
    return problem;
+}
+
+// A file in the temporary folder holding a generated instance (seed 1) in the plain layout,
+// written once per process.
+inline const std::string& instanceFile(knapsack::Family family, std::size_t n, std::int64_t range) {
+   static std::map<std::tuple<knapsack::Family, std::size_t, std::int64_t>, std::string> files;
+   std::string& path = files[{family, n, range}];
+   if (path.empty()) {
+      path = (std::filesystem::temp_directory_path() /
+              ("kp-bench-" + knapsack::familyName(family) + "-" + std::to_string(n) + "-" +
+               std::to_string(range) + ".txt"))
+                 .string();
+      std::ofstream out(path);
+      knapsack::writeInstance(out, knapsack::generate(family, n, range, 1));
+   }
+   return path;
+}
+
+// Seconds that one call of `work` takes.
+template <class Work>
+double secondsOf(Work&& work) {
+   const auto start = std::chrono::steady_clock::now();
+   work();
+   return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+}
+
+// The median of measurements (the upper one of an even count).
+inline double median(std::vector<double> values) {
+   std::sort(values.begin(), values.end());
+   return values[values.size() / 2];
 }
 
 // Makes a generated uncorrelated instance of n items the global instance.

@@ -2,8 +2,6 @@
 // The instance loader on a file of a million items, against a plain `std::ifstream >> int`
 // loop over the same file.
 #include <cstdio>
-#include <filesystem>
-#include <fstream>
 #include <string>
 #include <vector>
 
@@ -17,15 +15,7 @@
 namespace {
 
 const std::string& instanceFile() {
-   static const std::string path = [] {
-      const std::string file =
-          (std::filesystem::temp_directory_path() / "kp-bench-1000000.txt").string();
-      std::ofstream out(file);
-      knapsack::writeInstance(out,
-                              knapsack::generate(knapsack::Family::Uncorrelated, 1000000, 1000, 1));
-      return file;
-   }();
-   return path;
+   return benchsupport::instanceFile(knapsack::Family::Uncorrelated, 1000000, 1000);
 }
 
 void BM_loader(benchmark::State& state) {

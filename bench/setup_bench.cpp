@@ -8,7 +8,6 @@
 
 #include <algorithm>
 #include <charconv>
-#include <chrono>
 #include <cstdint>
 #include <filesystem>
 #include <fstream>
@@ -30,35 +29,10 @@
 
 namespace {
 
+using benchsupport::median;
+using benchsupport::secondsOf;
+
 constexpr int kRounds = 3;
-
-// A strongly correlated instance of n items up to 100 (sums within the file format's ints).
-const std::string& fileOf(std::size_t n) {
-   static std::vector<std::pair<std::size_t, std::string>> files;
-   for (const auto& [size, path] : files) {
-      if (size == n) return path;
-   }
-   const std::string path =
-       (std::filesystem::temp_directory_path() / ("kp-setup-" + std::to_string(n) + ".txt"))
-           .string();
-   std::ofstream out(path);
-   knapsack::writeInstance(out,
-                           knapsack::generate(knapsack::Family::StronglyCorrelated, n, 100, 1));
-   files.emplace_back(n, path);
-   return files.back().second;
-}
-
-template <class Work>
-double secondsOf(Work&& work) {
-   const auto start = std::chrono::steady_clock::now();
-   work();
-   return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-}
-
-double median(std::vector<double> values) {
-   std::sort(values.begin(), values.end());
-   return values[values.size() / 2];
-}
 
 // The floor: the file read whole, its integers by std::from_chars, and one sort of the items by
 // decreasing ratio (exact, by cross products).
@@ -89,7 +63,9 @@ void fromCharsAndSort(const std::string& file) {
 
 void SetUp(benchmark::State& state) {
    const std::size_t n = static_cast<std::size_t>(state.range(0));
-   const std::string& file = fileOf(n);
+   // Strongly correlated, coefficients up to 100: the sums fit the file format's ints.
+   const std::string& file =
+       benchsupport::instanceFile(knapsack::Family::StronglyCorrelated, n, 100);
    const double megabytes = static_cast<double>(std::filesystem::file_size(file)) / 1e6;
    std::vector<double> floor, read, rank, bounds, first, loader;
    for (auto _ : state) {

@@ -8,7 +8,6 @@
 
 #include <algorithm>
 #include <array>
-#include <chrono>
 #include <cmath>
 #include <cstdint>
 #include <limits>
@@ -16,6 +15,7 @@
 #include <utility>
 #include <vector>
 
+#include "BenchSupport.hpp"
 #include "Kestrel/Heuristics/SA/SimulatedAnnealing.hpp"
 #include "Kestrel/Xoshiro256.hpp"
 #include "Knapsack/Core.hpp"
@@ -24,6 +24,9 @@
 #include "Knapsack/Solver.hpp"
 
 namespace {
+
+using benchsupport::median;
+using benchsupport::secondsOf;
 
 using knapsack::Family;
 using knapsack::Instance;
@@ -205,18 +208,12 @@ std::int64_t minimalLoop(const Instance& in, std::uint64_t iterations, std::uint
    return bestProfit;
 }
 
-double median(std::vector<double> values) {
-   std::sort(values.begin(), values.end());
-   return values[values.size() / 2];
-}
-
 // Iterations per second of one call of `run`, which returns the iterations it made.
 template <class Run>
 double rateOf(Run&& run) {
-   const auto start = std::chrono::steady_clock::now();
-   const std::uint64_t done = run();
-   const std::chrono::duration<double> spent = std::chrono::steady_clock::now() - start;
-   return static_cast<double>(done) / spent.count();
+   std::uint64_t done = 0;
+   const double seconds = secondsOf([&] { done = run(); });
+   return static_cast<double>(done) / seconds;
 }
 
 void SolverAgainstMinimalLoop(benchmark::State& state, Family family) {
