@@ -262,6 +262,11 @@ private:
    DescriptorBuffer buffer;
 };
 
+// Whether a read of a stream source's descriptor failed (not its end: an error, or Ctrl-C).
+bool streamFailed(const Source& source) {
+   return static_cast<const DescriptorStream&>(*source.stream).failed();
+}
+
 // How many lines of `text` end in it and hold more than separators.
 std::size_t fullLines(const std::string& text) {
    std::size_t lines = 0, start = 0;
@@ -306,9 +311,7 @@ std::string wholeText(const Source& source) {
       }
       text.append(chunk.data(), static_cast<std::size_t>(got));
    }
-   if (static_cast<const DescriptorStream&>(*source.stream).failed()) {
-      throw InstanceError("the file could not be read");
-   }
+   if (streamFailed(source)) throw InstanceError("the file could not be read");
    return text;
 }
 
@@ -433,9 +436,7 @@ std::vector<LoadedInstance> readInstances(const Source& source, Format format,
          // As far as the instance goes: a writer that stays open does not hold it up.
          loaded.instance =
              knapsack::readInstance(*source.stream, layout, std::nullopt, false, source.prefix);
-         if (static_cast<const DescriptorStream&>(*source.stream).failed()) {
-            throw InstanceError("the file could not be read");
-         }
+         if (streamFailed(source)) throw InstanceError("the file could not be read");
       } else {
          std::ifstream in(source.file, std::ios::binary);
          if (!in) throw InstanceError("cannot be opened for reading");
