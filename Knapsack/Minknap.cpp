@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cassert>
 #include <limits>
+#include <new>
 #include <numeric>
 
 #include "Knapsack/CardinalityBound.hpp"
@@ -234,7 +235,6 @@ void Minknap::record(const State& s, std::size_t step, std::uint32_t item) {
    best_.step = step;
    best_.lastItem = item;
    best_.fromState = true;
-   best_.selection.clear();
 }
 
 // The bound of a state whose core is the items added so far: items left of the core have
@@ -292,12 +292,31 @@ void Minknap::tightenByCardinality() {
 
 ExactStatus Minknap::run(const ExactControl& control) {
    if (!prepared_) prepare();
-   if (status_ != ExactStatus::Paused) return status_;
+   if (status_ != ExactStatus::Paused || released_) return status_;
+   try {
+      return search(control);
+   } catch (const std::bad_alloc&) {
+      // The lists as they were before the step: the bound over them stands.
+      pending_.reset();
+      merged_ = {};
+      status_ = ExactStatus::MemoryLimit;
+      refreshUpperBound();
+      return status_;
+   }
+}
+
+void Minknap::release() {
+   states_ = {};
+   merged_ = {};
+   pending_.reset();
+   released_ = true;
+}
+
+ExactStatus Minknap::search(const ExactControl& control) {
    const std::uint64_t workEnd = control.workLimit > 0 ? work_ + control.workLimit
                                                        : std::numeric_limits<std::uint64_t>::max();
-   const auto told = [&] { hear(control); };
    while (true) {
-      told();
+      hear(control);
       if (work_ >= nextCardinalityWork_) {
          nextCardinalityWork_ = work_ * 2;
          const std::size_t free = rightFixed_ - leftFixed_;
@@ -310,49 +329,60 @@ ExactStatus Minknap::run(const ExactControl& control) {
       if (states_.empty() || lower_ >= upper_) break;
       const bool hasLeft = nextLeft();
       const bool hasRight = nextRight();
-      if (!hasLeft && !hasRight) break;
-      const bool useLeft = hasLeft && (!hasRight || addLeftNext_);
-      const std::ptrdiff_t savedLeft = left_;
-      const std::size_t savedRight = right_;
-      const std::uint32_t item =
-          useLeft ? positions_[static_cast<std::size_t>(left_--)] : positions_[right_++];
-      if (reducible(item)) {
-         ++reducedCount_;
-         continue;
+      if (!pending_) {
+         if (!hasLeft && !hasRight) break;
+         const bool useLeft = hasLeft && (!hasRight || addLeftNext_);
+         const std::uint32_t item =
+             useLeft ? positions_[static_cast<std::size_t>(left_)] : positions_[right_];
+         if (reducible(item)) {
+            useLeft ? --left_ : ++right_;
+            ++reducedCount_;
+            continue;
+         }
+         if ((control.stop && control.stop()) || work_ >= workEnd) return pause(status_);
+         pending_ = PendingMerge{item, useLeft, 0, 0, std::numeric_limits<std::int64_t>::min()};
+         merged_.clear();
+         merged_.reserve(std::min(2 * states_.size(), maxStates_));
       }
-      if ((control.stop && control.stop()) || work_ >= workEnd) {
-         left_ = savedLeft;
-         right_ = savedRight;
-         refreshUpperBound();
-         return status_;
-      }
-      const ExactStatus merged = merge(item, useLeft, control);
+      // The item leaves its side while it merges, so that the bounds look past it.
+      const bool removing = pending_->removing;
+      removing ? --left_ : ++right_;
+      const ExactStatus merged = merge(control, workEnd);
       if (merged != ExactStatus::Proved) {  // paused inside the merge, or out of room
-         left_ = savedLeft;
-         right_ = savedRight;
-         if (merged == ExactStatus::MemoryLimit) status_ = merged;
-         refreshUpperBound();
-         return status_;
+         removing ? ++left_ : --right_;
+         if (merged == ExactStatus::MemoryLimit) {
+            pending_.reset();
+            status_ = merged;
+         }
+         return pause(status_);
       }
       std::swap(states_, merged_);
-      steps_.push_back(item);
-      addLeftNext_ = !useLeft;
+      steps_.push_back(pending_->item);
+      addLeftNext_ = !removing;
+      pending_.reset();
    }
    status_ = ExactStatus::Proved;
    upper_ = lower_;
-   states_ = {};
-   merged_ = {};
+   release();
    return status_;
+}
+
+// The upper bound over the list as it stands before any step under way, which is kept.
+ExactStatus Minknap::pause(ExactStatus status) {
+   refreshUpperBound();
+   return status;
 }
 
 // One step: every state with the item at its break-solution value (unchanged) and with it
 // changed (shifted by the item's weight and profit, up when the item is added, down when it is
 // removed), merged by weight; dominated and fathomed states are dropped. Returns Proved when
-// the step is complete.
-ExactStatus Minknap::merge(std::uint32_t item, bool removing, const ExactControl& control) {
+// the step is complete, Paused where it stopped (the next call goes on from there).
+ExactStatus Minknap::merge(const ExactControl& control, std::uint64_t workEnd) {
    const Instance& in = *standard_;
-   const std::int64_t dw = removing ? -in.weight(item) : in.weight(item);
-   const std::int64_t dp = removing ? -in.profit(item) : in.profit(item);
+   PendingMerge& at = *pending_;
+   const std::uint32_t item = at.item;
+   const std::int64_t dw = at.removing ? -in.weight(item) : in.weight(item);
+   const std::int64_t dp = at.removing ? -in.profit(item) : in.profit(item);
    const std::size_t step = steps_.size();
    const std::uint64_t bit = std::uint64_t{1} << (step % 64);
    const bool hasLeft = nextLeft();
@@ -361,8 +391,6 @@ ExactStatus Minknap::merge(std::uint32_t item, bool removing, const ExactControl
    const Wide wl = hasLeft ? in.weight(positions_[static_cast<std::size_t>(left_)]) : 1;
    const Wide pr = hasRight ? in.profit(positions_[right_]) : 0;
    const Wide wr = hasRight ? in.weight(positions_[right_]) : 1;
-   const std::uint64_t workEnd = control.workLimit > 0 ? work_ + control.workLimit
-                                                       : std::numeric_limits<std::uint64_t>::max();
 
    // Whether a state can still lead to a profit above the lower bound (see stateBound()).
    const auto survives = [&](const State& s) {
@@ -378,11 +406,22 @@ ExactStatus Minknap::merge(std::uint32_t item, bool removing, const ExactControl
    };
 
    const std::size_t n = states_.size();
-   merged_.clear();
-   std::size_t i = 0, j = 0;
-   std::int64_t lastProfit = std::numeric_limits<std::int64_t>::min();
+   std::size_t i = at.kept, j = at.shifted;
+   std::int64_t lastProfit = at.lastProfit;
    std::size_t sincePoll = 0;
    while (i < n || j < n) {
+      if (sincePoll == pollInterval) {
+         sincePoll = 0;
+         work_ += pollInterval;
+         hear(control);
+         if ((control.stop && control.stop()) || work_ >= workEnd) {
+            at.kept = i;
+            at.shifted = j;
+            at.lastProfit = lastProfit;
+            return ExactStatus::Paused;
+         }
+      }
+      ++sincePoll;
       State c;
       const bool takeKept = j == n || (i < n && states_[i].weight <= states_[j].weight + dw);
       const bool takeShifted = i == n || (j < n && states_[j].weight + dw <= states_[i].weight);
@@ -400,12 +439,6 @@ ExactStatus Minknap::merge(std::uint32_t item, bool removing, const ExactControl
          c = {states_[j].weight + dw, states_[j].profit + dp, states_[j].history | bit};
          ++j;
       }
-      if (++sincePoll == pollInterval) {
-         sincePoll = 0;
-         work_ += pollInterval;
-         hear(control);
-         if ((control.stop && control.stop()) || work_ >= workEnd) return ExactStatus::Paused;
-      }
       if (c.profit <= lastProfit) continue;  // dominated by a lighter state
       lastProfit = c.profit;
       if (c.weight <= capacity_ && c.profit > lower_) record(c, step, item);
@@ -417,46 +450,62 @@ ExactStatus Minknap::merge(std::uint32_t item, bool removing, const ExactControl
    return ExactStatus::Proved;
 }
 
-std::vector<bool> Minknap::ownSelection() const {
+std::vector<bool> Minknap::ownSelection(const ExactControl& control) const {
    if (!prepared_ || best_.profit < 0) return {};
    if (!best_.fromState) return form_->expand(best_.selection);
    const Instance& in = *standard_;
    std::vector<bool> x(in.size(), false);
    for (std::size_t k = 0; k < break_; ++k) x[positions_[k]] = true;
+   // The last step of the history is the merge the best state came from, which may have been
+   // paused and not be in steps_ yet.
    const std::size_t last = best_.step;
-   const auto itemOf = [&](std::size_t s) {
-      return s < steps_.size() ? steps_[s] : best_.lastItem;
-   };
+   const auto itemOf = [&](std::size_t s) { return s == last ? best_.lastItem : steps_[s]; };
    const std::size_t firstKnown = last >= 63 ? last - 63 : 0;
    for (std::size_t s = firstKnown; s <= last; ++s) {
       if ((best_.history >> (s % 64)) & 1) x[itemOf(s)] = !x[itemOf(s)];
    }
    if (firstKnown > 0) {
-      // The items of steps [0, firstKnown) form a knapsack of their own: the room the others
-      // leave, and the profit the best state had from them, which some choice reaches.
-      const Totals all = totalsOf(in, x);
-      std::int64_t outsideWeight = all.weight, outsideProfit = all.profit;
-      std::vector<std::int64_t> profits, weights;
-      for (std::size_t s = 0; s < firstKnown; ++s) {
-         const std::uint32_t item = steps_[s];
-         profits.push_back(in.profit(item));
-         weights.push_back(in.weight(item));
-         if (x[item]) {
-            outsideWeight -= in.weight(item);
-            outsideProfit -= in.profit(item);
-         }
-      }
-      const Instance earlier(std::move(profits), std::move(weights), capacity_ - outsideWeight);
-      Minknap sub(earlier, maxStates_);
-      const std::atomic<std::int64_t> known(best_.profit - outsideProfit - 1);
-      ExactControl control;
-      control.lowerBound = &known;
-      sub.run(control);
-      const std::vector<bool> choice = sub.ownSelection();
-      assert(sub.ownProfit() && *sub.ownProfit() >= best_.profit - outsideProfit);
-      for (std::size_t s = 0; s < firstKnown; ++s) x[steps_[s]] = choice[s];
+      std::optional<std::vector<bool>> whole = recoverEarlierSteps(std::move(x), firstKnown,
+                                                                   control);
+      if (!whole) return form_->expand(best_.selection);
+      x = std::move(*whole);
    }
    return form_->expand(x);
+}
+
+// The items of steps [0, firstKnown) form a knapsack of their own: the room the others leave,
+// and the profit the best state had from them, which some choice reaches. Solved within the
+// memory the lists leave; none when it is stopped or has no room.
+std::optional<std::vector<bool>> Minknap::recoverEarlierSteps(std::vector<bool> x,
+                                                               std::size_t firstKnown,
+                                                               const ExactControl& control) const {
+   const Instance& in = *standard_;
+   const Totals all = totalsOf(in, x);
+   std::int64_t outsideWeight = all.weight, outsideProfit = all.profit;
+   std::vector<std::int64_t> profits, weights;
+   for (std::size_t s = 0; s < firstKnown; ++s) {
+      const std::uint32_t item = steps_[s];
+      profits.push_back(in.profit(item));
+      weights.push_back(in.weight(item));
+      if (x[item]) {
+         outsideWeight -= in.weight(item);
+         outsideProfit -= in.profit(item);
+      }
+   }
+   const std::int64_t wanted = best_.profit - outsideProfit;
+   const Instance earlier(std::move(profits), std::move(weights), capacity_ - outsideWeight);
+   const std::size_t held = (states_.capacity() + merged_.capacity() + 1) / 2;
+   Minknap sub(earlier, held < maxStates_ ? maxStates_ - held : 2);
+   const std::atomic<std::int64_t> known(wanted - 1);
+   ExactControl subControl;
+   subControl.stop = control.stop;
+   subControl.lowerBound = &known;
+   if (sub.run(subControl) != ExactStatus::Proved) return std::nullopt;
+   const std::vector<bool> choice = sub.ownSelection(control);
+   const Totals found = totalsOf(earlier, choice);
+   if (found.profit < wanted || found.weight > earlier.capacity()) return std::nullopt;
+   for (std::size_t s = 0; s < firstKnown; ++s) x[steps_[s]] = choice[s];
+   return x;
 }
 
 }  // namespace knapsack

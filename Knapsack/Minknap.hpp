@@ -41,12 +41,16 @@ enum class ExactStatus {
 };
 
 // The solver of one instance (of any signs; it works on the standard form). The instance must
-// outlive it. Memory: at most `maxStates` states in the list, 24 bytes each, in two lists (the
-// current one and the merge of its two halves: 72 bytes a state in all), plus O(n). Every sum
-// is exact in 64 bits and every bound is compared in 128.
+// outlive it. Memory: at most `maxStates` states in each of two lists (the current one and the
+// merge of its two halves), 24 bytes a state: 48 bytes for each state of the limit, plus O(n);
+// the recovery of a selection (ownSelection()) stays within the same limit. An allocation
+// that fails ends the run as the limit does. Every sum is exact in 64 bits and every bound is
+// compared in 128. A paused merge goes on where it stopped, so that every call of run() with a
+// work limit makes progress.
 class Minknap {
 public:
-   static constexpr std::size_t defaultMaxStates = std::size_t{1} << 22;  // 288 MiB at most
+   static constexpr std::size_t defaultMaxStates = std::size_t{1} << 22;  // 192 MiB at most
+   static constexpr std::size_t bytesPerState = 48;                      // both lists
 
    explicit Minknap(const Instance& instance, std::size_t maxStates = defaultMaxStates);
    // On a standard form made already (a PreparedInstance's), which must outlive it: the same
@@ -69,8 +73,14 @@ public:
    std::optional<std::int64_t> ownProfit() const;
    // That selection, of the original instance. When the best state was reached after more than
    // 64 items had entered the core, the choices of the earlier ones are found again by solving
-   // the smaller instance they form for the known profit.
-   std::vector<bool> ownSelection() const;
+   // the smaller instance they form for the known profit; `control.stop` may pause that search,
+   // and it may run out of room. Then the answer is the best selection the solver holds
+   // explicitly (the greedy fill of its break solution), of less profit: check its totals.
+   std::vector<bool> ownSelection(const ExactControl& control = {}) const;
+
+   // Frees the state lists when no run() is to follow, so that ownSelection() has the memory:
+   // the bounds, the status and the best profit stay; run() afterwards changes nothing.
+   void release();
 
    std::size_t states() const { return states_.size(); }
    std::uint64_t work() const { return work_; }
@@ -84,13 +94,20 @@ private:
       std::int64_t profit;
       std::uint64_t history;  // bit s % 64: the item of step s is not at its break-solution value
    };
+   // A merge paused inside: the item, its direction and where the two halves stand.
+   struct PendingMerge {
+      std::uint32_t item = 0;
+      bool removing = false;
+      std::size_t kept = 0, shifted = 0;  // next state of the list unchanged, and shifted
+      std::int64_t lastProfit = 0;        // of the last state merged
+   };
    struct Best {
       std::int64_t profit = -1;  // standard form
       std::uint64_t history = 0;
       std::size_t step = 0;        // the last step the history covers
       std::uint32_t lastItem = 0;  // its item (the step may be a merge that was paused)
       bool fromState = false;      // false: `selection` holds it
-      std::vector<bool> selection;
+      std::vector<bool> selection;  // the greedy fill of the break solution, kept as a fallback
    };
 
    void prepare();
@@ -104,7 +121,12 @@ private:
                            std::uint32_t rightItem) const;
    void refreshUpperBound();
    void tightenByCardinality();
-   ExactStatus merge(std::uint32_t item, bool removing, const ExactControl& control);
+   ExactStatus search(const ExactControl& control);
+   ExactStatus merge(const ExactControl& control, std::uint64_t workEnd);
+   ExactStatus pause(ExactStatus status);
+   std::optional<std::vector<bool>> recoverEarlierSteps(std::vector<bool> x,
+                                                         std::size_t firstKnown,
+                                                         const ExactControl& control) const;
 
    const Instance& original_;
    std::unique_ptr<StandardForm> ownForm_;  // made by prepare() when none was given
@@ -132,6 +154,8 @@ private:
 
    std::vector<State> states_;
    std::vector<State> merged_;
+   std::optional<PendingMerge> pending_;  // a step begun and paused
+   bool released_ = false;
    std::vector<std::uint32_t> steps_;  // the item that entered the core at each step
    Best best_;
    std::int64_t lower_ = -1;  // standard form; at least best_.profit

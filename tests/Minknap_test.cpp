@@ -6,7 +6,9 @@
 #include <atomic>
 #include <climits>
 #include <cstdint>
+#include <fstream>
 #include <random>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -16,6 +18,7 @@
 #include "Knapsack/CardinalityBound.hpp"
 #include "Knapsack/DynamicProgramming.hpp"
 #include "Knapsack/Generator.hpp"
+#include "Knapsack/InstanceIo.hpp"
 #include "Knapsack/Minknap.hpp"
 #include "Knapsack/PreparedInstance.hpp"
 #include "support/RandomItems.hpp"
@@ -179,6 +182,70 @@ TEST(Minknap, StopsWithinItsIntervalAndResumes) {
    EXPECT_EQ(exact.status(), ExactStatus::Proved);
    EXPECT_EQ(exact.lowerBound(), table.profit);
    for (std::size_t k = 1; k < asked.size(); ++k) EXPECT_LE(asked[k] - asked[k - 1], 8192u);
+}
+
+Instance fixture(const std::string& name) {
+   std::ifstream in(std::string(KP_FIXTURES) + "/exact/" + name);
+   std::stringstream text;
+   text << in.rdbuf();
+   return knapsack::readInstance(text.str(), knapsack::Layout::Plain);
+}
+
+// Paused once at its k-th look, the solver goes on where its merge stopped: the best state it
+// recorded before the pause stays the selection of its profit, though the lower bound it
+// raised would now fix the item of the paused step. On these instances, pauses that restarted
+// the step left a selection over the capacity.
+TEST(Minknap, APauseAtAnyLookKeepsTheSelectionOfItsProfit) {
+   for (const char* name : {"resume24.txt", "resume306.txt"}) {
+      const Instance in = fixture(name);
+      const std::int64_t optimum = solvedOptimum(in);
+      for (int pauseAt = 1; pauseAt <= 40; ++pauseAt) {
+         SCOPED_TRACE(std::string(name) + ", paused at look " + std::to_string(pauseAt));
+         Minknap exact(in);
+         int looks = 0;
+         knapsack::ExactControl control;
+         control.stop = [&] { return ++looks == pauseAt; };
+         while (exact.run(control) == ExactStatus::Paused) {
+         }
+         ASSERT_EQ(exact.status(), ExactStatus::Proved);
+         const knapsack::Totals totals = knapsack::totalsOf(in, exact.ownSelection());
+         EXPECT_EQ(totals.profit, optimum);
+         EXPECT_LE(totals.weight, in.capacity());
+      }
+   }
+}
+
+// Every call under a work limit merges at least that many states, even where one step of the
+// merge takes more: the run ends after a number of calls near work / limit.
+TEST(Minknap, EveryCallUnderAWorkLimitMakesProgress) {
+   const Instance in = fixture("sc200.txt");
+   Minknap alone(in);
+   ASSERT_EQ(alone.run(), ExactStatus::Proved);
+   constexpr std::uint64_t limit = 20000;
+   Minknap limited(in);
+   knapsack::ExactControl control;
+   control.workLimit = limit;
+   std::uint64_t calls = 1;
+   while (limited.run(control) == ExactStatus::Paused && calls < 10000) ++calls;
+   ASSERT_EQ(limited.status(), ExactStatus::Proved);
+   EXPECT_LE(calls, alone.work() / limit + 2);
+   EXPECT_EQ(limited.upperBound(), alone.upperBound());
+}
+
+// Stopped while it recovers the choices of early steps, or with no room for them, the
+// solver answers with the greedy selection it holds: one that fits, below its best profit.
+TEST(Minknap, ARecoveryStoppedAnswersWithASelectionThatFits) {
+   // A core of about a thousand items, whose recovery merges more than 8192 states.
+   const Instance in = knapsack::generate(knapsack::Family::Circle, 2000, 1000, 1);
+   Minknap exact(in);
+   ASSERT_EQ(exact.run(), ExactStatus::Proved);
+   knapsack::ExactControl stopped;
+   stopped.stop = [] { return true; };
+   const knapsack::Totals found = knapsack::totalsOf(in, exact.ownSelection());
+   const knapsack::Totals fallback = knapsack::totalsOf(in, exact.ownSelection(stopped));
+   EXPECT_EQ(found.profit, *exact.ownProfit());
+   EXPECT_LE(fallback.weight, in.capacity());
+   EXPECT_LT(fallback.profit, found.profit);
 }
 
 // Told the optimum, the solver only proves that nothing beats it; a work limit pauses it.
