@@ -465,8 +465,8 @@ std::vector<bool> Minknap::ownSelection(const ExactControl& control) const {
       if ((best_.history >> (s % 64)) & 1) x[itemOf(s)] = !x[itemOf(s)];
    }
    if (firstKnown > 0) {
-      std::optional<std::vector<bool>> whole = recoverEarlierSteps(std::move(x), firstKnown,
-                                                                   control);
+      std::optional<std::vector<bool>> whole =
+          recoverEarlierSteps(std::move(x), firstKnown, control);
       if (!whole) return form_->expand(best_.selection);
       x = std::move(*whole);
    }
@@ -477,8 +477,8 @@ std::vector<bool> Minknap::ownSelection(const ExactControl& control) const {
 // and the profit the best state had from them, which some choice reaches. Solved within the
 // memory the lists leave; none when it is stopped or has no room.
 std::optional<std::vector<bool>> Minknap::recoverEarlierSteps(std::vector<bool> x,
-                                                               std::size_t firstKnown,
-                                                               const ExactControl& control) const {
+                                                              std::size_t firstKnown,
+                                                              const ExactControl& control) const {
    const Instance& in = *standard_;
    const Totals all = totalsOf(in, x);
    std::int64_t outsideWeight = all.weight, outsideProfit = all.profit;

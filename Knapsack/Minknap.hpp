@@ -50,7 +50,7 @@ enum class ExactStatus {
 class Minknap {
 public:
    static constexpr std::size_t defaultMaxStates = std::size_t{1} << 22;  // 192 MiB at most
-   static constexpr std::size_t bytesPerState = 48;                      // both lists
+   static constexpr std::size_t bytesPerState = 48;                       // both lists
 
    explicit Minknap(const Instance& instance, std::size_t maxStates = defaultMaxStates);
    // On a standard form made already (a PreparedInstance's), which must outlive it: the same
@@ -104,9 +104,9 @@ private:
    struct Best {
       std::int64_t profit = -1;  // standard form
       std::uint64_t history = 0;
-      std::size_t step = 0;        // the last step the history covers
-      std::uint32_t lastItem = 0;  // its item (the step may be a merge that was paused)
-      bool fromState = false;      // false: `selection` holds it
+      std::size_t step = 0;         // the last step the history covers
+      std::uint32_t lastItem = 0;   // its item (the step may be a merge that was paused)
+      bool fromState = false;       // false: `selection` holds it
       std::vector<bool> selection;  // the greedy fill of the break solution, kept as a fallback
    };
 
@@ -124,9 +124,8 @@ private:
    ExactStatus search(const ExactControl& control);
    ExactStatus merge(const ExactControl& control, std::uint64_t workEnd);
    ExactStatus pause(ExactStatus status);
-   std::optional<std::vector<bool>> recoverEarlierSteps(std::vector<bool> x,
-                                                         std::size_t firstKnown,
-                                                         const ExactControl& control) const;
+   std::optional<std::vector<bool>> recoverEarlierSteps(std::vector<bool> x, std::size_t firstKnown,
+                                                        const ExactControl& control) const;
 
    const Instance& original_;
    std::unique_ptr<StandardForm> ownForm_;  // made by prepare() when none was given

@@ -33,9 +33,9 @@ struct Progress {
    std::uint64_t iterations = 0;  // since the run started
    double seconds = 0;
    double temperature = 0;
-   double acceptance = 0;  // share of the stage's moves applied
-   double current = 0;     // the current selection's search value
-   std::int64_t best = 0;  // profit of the best selection that fits
+   double acceptance = 0;             // share of the stage's moves applied
+   double current = 0;                // the current selection's search value
+   std::optional<std::int64_t> best;  // profit of the best selection that fits, once one does
 };
 
 struct SolverOptions {
@@ -47,8 +47,13 @@ struct SolverOptions {
    // time budget: under an iteration budget the two take turns in the caller's thread, the
    // exact solver's turns measured in states (exactWork per iteration), so that the answer
    // depends only on the instance and the options.
+   // Without a thread of its own the exact solver and the annealing share the run's thread in
+   // turns of equal time.
    bool exactThread = true;
    double exactWork = 8.0;  // a state merged costs about 14 ns, an iteration about 100
+   // Bytes the exact solver's states may take (Minknap::bytesPerState each); 0: half of the
+   // machine's memory. Past it the exact solver stops with its bound and the annealing goes on.
+   std::size_t exactMemory = 0;
    std::uint32_t seed = 1;
    Start start = Start::Greedy;
    int cycles = 6;                  // alternating cycles, the first in the feasible space
@@ -104,8 +109,12 @@ bool worseResult(const SolverResult& a, const SolverResult& b);
 
 // The threads for `runs` runs at once when `allowed` may be used, at most one per run. Under a
 // time budget a proving run gives its exact solver a thread of its own when two or more are
-// allowed (set in `options`), and then half of them run the runs.
+// allowed (set in `options`), and then half of them run the runs. The default memory of the
+// exact solver (`options.exactMemory` 0) becomes its share of half the machine's memory.
 std::size_t runThreads(SolverOptions& options, std::size_t allowed, std::size_t runs);
+
+// The machine's physical memory in bytes (0 when it cannot be told).
+std::size_t machineMemory();
 
 // The Martello-Toth upper bound U2 of any instance (at most Dantzig's); none when nothing fits.
 std::optional<std::int64_t> martelloTothBound(const Instance& instance);

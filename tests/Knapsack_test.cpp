@@ -6,6 +6,7 @@
 #include <climits>
 #include <cmath>
 #include <cstdint>
+#include <fstream>
 #include <iostream>
 #include <random>
 #include <sstream>
@@ -24,6 +25,7 @@
 #include "Knapsack/Evaluator.hpp"
 #include "Knapsack/Generator.hpp"
 #include "Knapsack/Greedy.hpp"
+#include "Knapsack/InstanceIo.hpp"
 #include "Knapsack/Move.hpp"
 #include "Knapsack/Parallel.hpp"
 #include "Knapsack/PreparedInstance.hpp"
@@ -519,6 +521,89 @@ TEST(KnapsackSolve, EveryMethodAgreesWithBruteForce) {
    EXPECT_LT(fitting, 150);  // some instances where nothing fits, too
 }
 
+// Differential under time budgets: the default method's turns and threads pause the exact
+// solver at moments no iteration budget reaches. Strongly correlated instances of 20 to 40
+// items, budgets of half a millisecond to 20 ms, with and without the exact solver's thread,
+// four runs at once, against the Bellman table; with the two instances on which resumed merges
+// once reported selections over the capacity.
+TEST(KnapsackSolve, TheDefaultUnderShortTimeBudgetsAgreesWithTheTable) {
+   std::mt19937_64 gen(28);
+   std::vector<Instance> instances;
+   for (const char* name : {"resume24.txt", "resume306.txt"}) {
+      std::ifstream file(std::string(KP_FIXTURES) + "/exact/" + name);
+      std::stringstream text;
+      text << file.rdbuf();
+      instances.push_back(knapsack::readInstance(text.str(), knapsack::Layout::Plain));
+   }
+   for (int round = 0; round < 38; ++round) {
+      const std::size_t n = 20 + gen() % 21;
+      const auto family = round % 2 == 0 ? knapsack::Family::StronglyCorrelated
+                                         : knapsack::Family::SpannerStronglyCorrelated;
+      instances.push_back(knapsack::generate(family, n, 10000, static_cast<std::uint32_t>(gen())));
+   }
+   std::vector<std::int64_t> optima;
+   for (const Instance& in : instances) {
+      const knapsack::ExactResult table = knapsack::solveExactly(in);
+      ASSERT_EQ(table.status, knapsack::ExactResult::Status::Solved);
+      optima.push_back(table.profit);
+   }
+   int checked = 0;
+   for (double seconds : {0.0005, 0.002, 0.02}) {
+      for (bool thread : {true, false}) {
+         std::vector<std::string> faults(instances.size() * 4);
+         knapsack::forEachTask(faults.size(), 4, [&](std::size_t t) {
+            knapsack::SolverOptions options;
+            options.timeLimit = seconds;
+            options.exactThread = thread;
+            options.seed = static_cast<std::uint32_t>(t % 4 + 1);
+            const Instance& in = instances[t / 4];
+            const knapsack::SolverResult r = knapsack::solve(in, options);
+            if (auto fault = testsupport::runFault(in, optima[t / 4], r)) faults[t] = *fault;
+            if (r.stop == knapsack::Stop::Interrupted) faults[t] += " stopped as interrupted";
+         });
+         for (std::size_t t = 0; t < faults.size(); ++t) {
+            EXPECT_EQ(faults[t], "")
+                << "instance " << t / 4 << ", " << seconds << " s, thread " << thread;
+            ++checked;
+         }
+      }
+   }
+   EXPECT_EQ(checked, 40 * 4 * 6);
+}
+
+// A tiny memory limit stops the exact solver at once; the annealing goes on to the end of the
+// budget, and the run says the time ended it. It once ended at 0.7 of the budget in one thread.
+TEST(KnapsackSolve, TheExactSolversMemoryLimitLeavesTheBudgetToTheAnnealing) {
+   const Instance in = knapsack::generate(knapsack::Family::Circle, 3000, 100000, 1);
+   for (bool thread : {true, false}) {
+      knapsack::SolverOptions options;
+      options.timeLimit = 0.3;
+      options.exactThread = thread;
+      options.exactMemory = 1000;
+      const knapsack::SolverResult r = knapsack::solve(in, options);
+      EXPECT_EQ(r.stop, knapsack::Stop::Time) << thread;
+      EXPECT_FALSE(r.provenOptimal) << thread;
+      EXPECT_GE(r.seconds, 0.3 - 0.05) << thread;  // within the budget's tolerance
+      EXPECT_TRUE(r.feasible) << thread;
+      EXPECT_GT(r.iterations, 0u) << thread;
+   }
+}
+
+// In one thread the exact solver gets turns during the annealing's, so that its proof ends the
+// run long before the budget does (it once waited for the annealing's turn to end, at 0.7 of
+// the budget).
+TEST(KnapsackSolve, InOneThreadAProofDuringTheAnnealingEndsTheRun) {
+   const Instance in = knapsack::generate(knapsack::Family::StronglyCorrelated, 10000, 100000, 1);
+   knapsack::SolverOptions options;
+   options.exactThread = false;
+   options.timeLimit = 30;
+   const knapsack::SolverResult r = knapsack::solve(in, options);
+   EXPECT_TRUE(r.provenOptimal);
+   EXPECT_EQ(r.stop, knapsack::Stop::Optimum);
+   EXPECT_GT(r.iterations, 0u);  // proved after the annealing began
+   EXPECT_LT(r.seconds, 15.0);
+}
+
 // Runs on one prepared instance, at once in several threads, give what runs that each rank the
 // instance themselves give; so does one whose ranking has other radii than the options'.
 TEST(KnapsackSolve, RunsSharingAPreparedInstanceGiveTheSameRuns) {
@@ -639,7 +724,9 @@ TEST(KnapsackSolve, ProgressReportsTheBestOfTheOriginalInstance) {
       options.timeLimit = 0;
       options.iterations = 100000;
       std::vector<std::int64_t> bests;
-      options.onStage = [&](const knapsack::Progress& progress) { bests.push_back(progress.best); };
+      options.onStage = [&](const knapsack::Progress& progress) {
+         bests.push_back(progress.best.value());
+      };
       const knapsack::SolverResult r = knapsack::solve(c.instance, options);
       ASSERT_TRUE(r.feasible) << c.what;
       ASSERT_FALSE(bests.empty()) << c.what;

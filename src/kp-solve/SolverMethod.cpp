@@ -119,9 +119,11 @@ public:
          line << fixed(p.seconds, 1) << " s, " << p.iterations << "/" << iterations << " it";
       }
       line << "  T " << std::setprecision(3) << p.temperature << "  current " << whole(p.current)
-           << "  best " << p.best;
-      if (bound && *bound > 0) {
-         line << "  gap <= " << fixed(std::max(0.0, 100.0 * (*bound - p.best) / *bound), 3) << " %";
+           << "  best " << (p.best ? std::to_string(*p.best) : std::string("none fits"));
+      if (bound && *bound > 0 && p.best) {
+         line << "  gap <= "
+              << fixed(std::max(0.0, 100.0 * (*bound - static_cast<double>(*p.best)) / *bound), 3)
+              << " %";
       }
       if (p.seconds > 0) {
          line << "  " << fixed(static_cast<double>(p.iterations) / p.seconds / 1e6, 2) << " M it/s";
@@ -246,7 +248,8 @@ int runSolverMethod(const Options& o) {
          if (traceFile.is_open()) {
             std::lock_guard<std::mutex> hold(traceLock);
             traceFile << r + 1 << ',' << p.stage << ',' << p.seconds << ',' << p.temperature << ','
-                      << p.best << ',' << t / runsPerJob + 1 << '\n';
+                      << (p.best ? std::to_string(*p.best) : std::string()) << ','
+                      << t / runsPerJob + 1 << '\n';
          }
       };
       job.record.runs[r].seed = options.seed;
