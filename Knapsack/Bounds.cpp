@@ -37,4 +37,10 @@ std::optional<DantzigBound> dantzigBound(const Instance& instance) {
    return boundsOf(instance).dantzig;
 }
 
+std::optional<std::int64_t> martelloTothBound(const PreparedInstance& prepared) {
+   const Instance& standard = prepared.standard();
+   if (standard.capacity() < 0) return std::nullopt;
+   return martelloTothStandard(standard, prepared.core()) + prepared.form().baseProfit();
+}
+
 }  // namespace knapsack

@@ -31,4 +31,8 @@ InstanceBounds boundsOf(const PreparedInstance& prepared);
 std::optional<std::vector<bool>> greedySelection(const Instance& instance);
 std::optional<DantzigBound> dantzigBound(const Instance& instance);
 
+// Martello and Toth's U2 from a ranking already made (at most the Dantzig floor); none when no
+// selection fits.
+std::optional<std::int64_t> martelloTothBound(const PreparedInstance& prepared);
+
 }  // namespace knapsack

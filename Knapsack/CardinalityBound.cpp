@@ -4,6 +4,7 @@
 #include "Knapsack/CardinalityBound.hpp"
 
 #include <algorithm>
+#include <functional>
 #include <limits>
 #include <numeric>
 
@@ -127,13 +128,14 @@ Relaxed relaxation(const std::vector<std::int64_t>& p, const std::vector<std::in
 // The least of f over the integers of [lo, hi], f convex but for the floors: a binary search on
 // the sign of its steps; every value seen is a bound, so the least seen is returned. When f
 // does not fall from lo, the search ends there (the count does not matter, as in subset sums).
+// `stop` ends the search early, with the least seen.
 template <class F>
-std::int64_t leastOver(std::int64_t lo, std::int64_t hi, F f) {
+std::int64_t leastOver(std::int64_t lo, std::int64_t hi, F f, const std::function<bool()>& stop) {
    const Relaxed first = f(lo), second = f(lo + 1);
    if (second.value >= first.value) return first.floor;
    std::int64_t best = std::min({first.floor, second.floor, f(hi).floor});
    lo += 1;
-   while (lo < hi) {
+   while (lo < hi && !(stop && stop())) {
       const std::int64_t mid = lo + (hi - lo) / 2;
       const Relaxed here = f(mid), next = f(mid + 1);
       best = std::min({best, here.floor, next.floor});
@@ -150,7 +152,7 @@ std::int64_t leastOver(std::int64_t lo, std::int64_t hi, F f) {
 
 std::int64_t cardinalityBound(const std::vector<std::int64_t>& profits,
                               const std::vector<std::int64_t>& weights, std::int64_t capacity,
-                              std::int64_t known) {
+                              std::int64_t known, const std::function<bool()>& stop) {
    const std::size_t n = profits.size();
    std::vector<std::uint32_t> order;
    if (n == 0) return 0;
@@ -164,10 +166,14 @@ std::int64_t cardinalityBound(const std::vector<std::int64_t>& profits,
    // Past a few times the heaviest weight the surrogate constraint is the bare count.
    const std::int64_t far = heaviest > top / 64 ? top - heaviest : 64 * heaviest;
    if (kMax < n) {
-      best = std::min(best, leastOver(0, far, [&](std::int64_t lambda) {
-                         return relaxation(profits, weights, lambda,
-                                           capacity + static_cast<Wide>(lambda) * kMax, order);
-                      }));
+      best = std::min(best, leastOver(
+                                0, far,
+                                [&](std::int64_t lambda) {
+                                   return relaxation(profits, weights, lambda,
+                                                     capacity + static_cast<Wide>(lambda) * kMax,
+                                                     order);
+                                },
+                                stop));
    }
    // A selection above `known` packs at least kMin items: for -lightest < lambda <= 0,
    // sum (w + lambda) x <= c + lambda kMin.
@@ -175,10 +181,14 @@ std::int64_t cardinalityBound(const std::vector<std::int64_t>& profits,
        known < 0 ? 0 : countWithin(profits, known, std::greater<std::int64_t>()) + 1;
    if (kMin > n) return known;  // even every item together is not above it
    if (kMin > 1 && lightest > 2) {
-      best = std::min(best, leastOver(0, lightest - 1, [&](std::int64_t minus) {
-                         return relaxation(profits, weights, -minus,
-                                           capacity - static_cast<Wide>(minus) * kMin, order);
-                      }));
+      best = std::min(best, leastOver(
+                                0, lightest - 1,
+                                [&](std::int64_t minus) {
+                                   return relaxation(profits, weights, -minus,
+                                                     capacity - static_cast<Wide>(minus) * kMin,
+                                                     order);
+                                },
+                                stop));
    }
    return std::max(best, known);
 }

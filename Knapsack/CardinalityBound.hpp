@@ -8,6 +8,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <vector>
 
 namespace knapsack {
@@ -15,9 +16,10 @@ namespace knapsack {
 // Items with positive profits and weights, each at most the capacity (>= 0), whose totals fit
 // in 64 bits. Returns a value that no selection that fits and is more profitable than `known`
 // exceeds (so max(known, the value) bounds the optimum); at most the Dantzig bound's floor.
-// Costs O(n) for each of about 2 x 64 multipliers tried.
+// Costs O(n) for each of about 2 x 64 multipliers tried; `stop` (may be empty), asked between
+// two of them, ends the search with the least bound seen.
 std::int64_t cardinalityBound(const std::vector<std::int64_t>& profits,
                               const std::vector<std::int64_t>& weights, std::int64_t capacity,
-                              std::int64_t known);
+                              std::int64_t known, const std::function<bool()>& stop = {});
 
 }  // namespace knapsack

@@ -3,22 +3,46 @@
 #include "Knapsack/DantzigBound.hpp"
 
 #include <algorithm>
+#include <optional>
 #include <vector>
+
+#include "Knapsack/Wide.hpp"
 
 namespace knapsack {
 
-// Every item before the break item fits; from it on, in rank order, items heavier than the
-// capacity are left out (they never fit: the bound stays valid and is tighter). Past the
-// sorted band, the rest are sorted only when such items took it all, which is rare.
+namespace {
+
+// Visits the items that can fit (weight at most the capacity) in rank order until `visit` says
+// stop. Items heavier than the capacity never fit: leaving them out keeps both bounds valid and
+// tightens them. The core's order first, up to the end of its sorted band, then the rest,
+// sorted only when the visit gets there (rare: the band holds the break item).
+template <class Visit>
+void forEachRanked(const Instance& standard, const Core& core, Visit visit) {
+   const auto eligible = [&](std::uint32_t item) {
+      return standard.weight(item) <= standard.capacity();
+   };
+   for (std::size_t r = 0; r < core.sortedEnd; ++r) {
+      if (eligible(core.order[r]) && visit(core.order[r])) return;
+   }
+   std::vector<std::uint32_t> rest(core.order.begin() + static_cast<std::ptrdiff_t>(core.sortedEnd),
+                                   core.order.end());
+   std::sort(rest.begin(), rest.end(),
+             [&standard](std::uint32_t a, std::uint32_t b) { return ranksBefore(standard, a, b); });
+   for (std::uint32_t item : rest) {
+      if (eligible(item) && visit(item)) return;
+   }
+}
+
+}  // namespace
+
 DantzigBound dantzigStandard(const Instance& standard, const Core& core) {
    DantzigBound bound;
    std::int64_t room = standard.capacity();
    std::int64_t whole = 0;
-   // Adds `item` whole, or in part when it is the first that does not fit: then true.
-   const auto add = [&](std::uint32_t item) {
+   bool broken = false;
+   forEachRanked(standard, core, [&](std::uint32_t item) {
       const std::int64_t w = standard.weight(item);
       const std::int64_t p = standard.profit(item);
-      if (w > standard.capacity()) return false;
       if (w <= room) {
          whole += p;
          room -= w;
@@ -29,20 +53,47 @@ DantzigBound dantzigStandard(const Instance& standard, const Core& core) {
       bound.floor = whole + static_cast<std::int64_t>(product / w);
       bound.value = static_cast<double>(whole) +
                     static_cast<double>(p) * static_cast<double>(room) / static_cast<double>(w);
-      return true;
-   };
-   for (std::size_t r = 0; r < core.sortedEnd; ++r) {
-      if (add(core.order[r])) return bound;
+      return broken = true;
+   });
+   if (!broken) {
+      bound.floor = whole;
+      bound.value = static_cast<double>(whole);
    }
-   std::vector<std::uint32_t> rest(core.order.begin() + static_cast<std::ptrdiff_t>(core.sortedEnd),
-                                   core.order.end());
-   std::sort(rest.begin(), rest.end(),
-             [&standard](std::uint32_t a, std::uint32_t b) { return ranksBefore(standard, a, b); });
-   for (std::uint32_t item : rest) {
-      if (add(item)) return bound;
+   return bound;
+}
+
+std::int64_t martelloTothStandard(const Instance& standard, const Core& core) {
+   std::int64_t room = standard.capacity();
+   std::int64_t whole = 0;
+   std::optional<std::uint32_t> lowest, breakItem, next;  // lowest: packed, of the least ratio
+   forEachRanked(standard, core, [&](std::uint32_t item) {
+      if (breakItem) {
+         next = item;
+         return true;
+      }
+      if (standard.weight(item) <= room) {
+         whole += standard.profit(item);
+         room -= standard.weight(item);
+         if (!lowest || higherRatio(standard, *lowest, item)) lowest = item;
+         return false;
+      }
+      breakItem = item;
+      return false;
+   });
+   if (!breakItem) return whole;
+   // Without the break item the room left goes at the next item's ratio at best.
+   std::int64_t bound = whole;
+   if (next) {
+      bound += static_cast<std::int64_t>(static_cast<Wide>(room) * standard.profit(*next) /
+                                         standard.weight(*next));
    }
-   bound.floor = whole;
-   bound.value = static_cast<double>(whole);
+   // With it, its excess over the room is shed at the least ratio packed at best.
+   if (lowest) {
+      const Wide excess = standard.weight(*breakItem) - room;
+      const Wide with = whole + standard.profit(*breakItem) +
+                        floorDiv(-excess * standard.profit(*lowest), standard.weight(*lowest));
+      bound = std::max(bound, clampToInt64(with));
+   }
    return bound;
 }
 

@@ -19,4 +19,10 @@ struct DantzigBound {
 // The bound of a standard instance in the order of `core` (capacity at least 0).
 DantzigBound dantzigStandard(const Instance& standard, const Core& core);
 
+// Martello and Toth's U2 of the same (at most the Dantzig floor): the better of the break item
+// left out, the room left then filled at the next item's ratio, and the break item packed, its
+// excess over the room shed at the least ratio of the items before it. O(1) past the Dantzig
+// scan when the core's sorted band holds the break item and its neighbours.
+std::int64_t martelloTothStandard(const Instance& standard, const Core& core);
+
 }  // namespace knapsack

@@ -19,8 +19,10 @@ namespace knapsack {
 
 namespace {
 
-constexpr std::size_t pollInterval = 8192;  // states merged between two looks at the control
-constexpr std::size_t firstChunk = 64;      // items sorted the first time a side runs out
+constexpr std::size_t pollInterval = 8192;         // states merged between two looks at the control
+constexpr std::size_t firstChunk = 64;             // items sorted the first time a side runs out
+constexpr std::uint64_t cardinalityPassCost = 64;  // states merged for each free item bounded
+constexpr std::size_t setUpPoll = std::size_t{1} << 16;  // items between two looks in the set-up
 
 }  // namespace
 
@@ -34,7 +36,9 @@ Minknap::Minknap(const StandardForm& form, std::size_t maxStates)
 
 Minknap::~Minknap() = default;
 
-std::int64_t Minknap::upperBound() const { return upper_ + (prepared_ ? form_->baseProfit() : 0); }
+std::int64_t Minknap::upperBound() const {
+   return prepared_ ? upper_ + form_->baseProfit() : std::numeric_limits<std::int64_t>::max();
+}
 
 std::int64_t Minknap::lowerBound() const { return lower_ + (prepared_ ? form_->baseProfit() : 0); }
 
@@ -43,8 +47,8 @@ std::optional<std::int64_t> Minknap::ownProfit() const {
    return best_.profit + form_->baseProfit();
 }
 
-void Minknap::prepare() {
-   prepared_ = true;
+// False when `stopped` cut it short: nothing of it is kept but the standard form.
+bool Minknap::prepare(const std::function<bool()>& stopped) {
    if (!form_) {
       ownForm_ = std::make_unique<StandardForm>(original_);
       form_ = ownForm_.get();
@@ -53,11 +57,14 @@ void Minknap::prepare() {
    capacity_ = standard_->capacity();
    if (capacity_ < 0) {
       status_ = ExactStatus::NoFit;
-      return;
+      prepared_ = true;
+      return true;
    }
    const std::size_t n = standard_->size();
    std::int64_t divisor = 0;
+   positions_.clear();
    for (std::size_t i = 0; i < n; ++i) {
+      if (i > 0 && i % setUpPoll == 0 && stopped && stopped()) return false;
       if (standard_->weight(i) <= capacity_) {
          positions_.push_back(static_cast<std::uint32_t>(i));
          divisor = std::gcd(divisor, standard_->weight(i));
@@ -66,14 +73,15 @@ void Minknap::prepare() {
    // Every selection weighs a multiple of the weights' common divisor: the rest of the room
    // is never used, and leaving it out tightens every bound.
    if (divisor > 1) capacity_ -= capacity_ % divisor;
+   if (!findBreak(stopped)) return false;
    best_.selection.assign(n, false);
-   findBreak();
    for (std::size_t k = 0; k < break_; ++k) best_.selection[positions_[k]] = true;
+   prepared_ = true;
    if (break_ == positions_.size()) {  // everything fits
       best_.profit = breakProfit_;
       lower_ = upper_ = breakProfit_;
       status_ = ExactStatus::Proved;
-      return;
+      return true;
    }
    // The greedy fill of the break solution: a first lower bound, with its selection.
    std::int64_t weight = breakWeight_;
@@ -98,12 +106,13 @@ void Minknap::prepare() {
    rightSorted_ = break_ + 1;
    rightFixed_ = positions_.size();
    states_.push_back({breakWeight_, breakProfit_, 0});
+   return true;
 }
 
 // Weighted selection: partitions around a pivot ratio and keeps the side that holds the first
 // item that no longer fits, so that positions before the break item hold ratios at least its
-// own and positions after it at most, in O(n) expected time.
-void Minknap::findBreak() {
+// own and positions after it at most, in O(n) expected time. False when `stopped` cut it short.
+bool Minknap::findBreak(const std::function<bool()>& stopped) {
    const Instance& in = *standard_;
    const auto compare = [&in](std::uint32_t a, std::uint32_t b) {
       const Wide l = static_cast<Wide>(in.profit(a)) * in.weight(b);
@@ -113,7 +122,9 @@ void Minknap::findBreak() {
    std::size_t lo = 0;
    std::size_t hi = positions_.size();
    std::int64_t room = capacity_;
+   breakProfit_ = 0;
    while (lo < hi) {
+      if (hi - lo > setUpPoll && stopped && stopped()) return false;
       // Median of three as the pivot.
       std::uint32_t a = positions_[lo], b = positions_[lo + (hi - lo) / 2], c = positions_[hi - 1];
       if (compare(a, b) < 0) std::swap(a, b);
@@ -146,7 +157,7 @@ void Minknap::findBreak() {
          if (in.weight(item) > room) {
             break_ = k;
             breakWeight_ = capacity_ - room;
-            return;
+            return true;
          }
          room -= in.weight(item);
          breakProfit_ += in.profit(item);
@@ -155,6 +166,7 @@ void Minknap::findBreak() {
    }
    break_ = positions_.size();
    breakWeight_ = capacity_ - room;
+   return true;
 }
 
 // The reduction test (Dembo and Hammer): with r the break item's ratio, no selection that fits
@@ -272,7 +284,7 @@ void Minknap::refreshUpperBound() {
 }
 
 // Over the items not fixed by the reduction test: those fixed in count as packed.
-void Minknap::tightenByCardinality() {
+void Minknap::tightenByCardinality(const ExactControl& control) {
    const Instance& in = *standard_;
    std::int64_t fixedProfit = 0, fixedWeight = 0;
    for (std::size_t k = 0; k < leftFixed_; ++k) {
@@ -285,13 +297,14 @@ void Minknap::tightenByCardinality() {
       weights.push_back(in.weight(positions_[k]));
    }
    const std::int64_t bound =
-       fixedProfit +
-       cardinalityBound(profits, weights, capacity_ - fixedWeight, lower_ - fixedProfit);
+       fixedProfit + cardinalityBound(profits, weights, capacity_ - fixedWeight,
+                                      lower_ - fixedProfit,
+                                      control.deadline ? control.deadline : control.stop);
    upper_ = std::max(lower_, std::min(upper_, bound));
 }
 
 ExactStatus Minknap::run(const ExactControl& control) {
-   if (!prepared_) prepare();
+   if (!prepared_ && !prepare(control.deadline ? control.deadline : control.stop)) return status_;
    if (status_ != ExactStatus::Paused || released_) return status_;
    try {
       return search(control);
@@ -317,13 +330,15 @@ ExactStatus Minknap::search(const ExactControl& control) {
                                                        : std::numeric_limits<std::uint64_t>::max();
    while (true) {
       hear(control);
-      if (work_ >= nextCardinalityWork_) {
+      // The bound costs about 128 passes over the free items: it waits until the merges have
+      // done as much work (at 10^6 free items it took 2 s, the merges 15 ms).
+      const std::size_t free = rightFixed_ - leftFixed_;
+      if (work_ >= nextCardinalityWork_ && work_ >= cardinalityPassCost * free) {
          nextCardinalityWork_ = work_ * 2;
-         const std::size_t free = rightFixed_ - leftFixed_;
          if (free != cardinalityFree_ || lower_ != cardinalityLower_) {
             cardinalityFree_ = free;
             cardinalityLower_ = lower_;
-            tightenByCardinality();
+            tightenByCardinality(control);
          }
       }
       if (states_.empty() || lower_ >= upper_) break;

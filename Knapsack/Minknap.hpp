@@ -25,6 +25,10 @@ class StandardForm;
 struct ExactControl {
    // Asked after every 8192 states merged (well under a millisecond): true pauses the run.
    std::function<bool()> stop;
+   // Asked inside the steps that cannot be resumed (the cardinality bound, about 128 passes
+   // over the free items): true cuts them short. Empty: `stop` is asked. A caller whose `stop`
+   // ends short turns gives here only what must end the run.
+   std::function<bool()> deadline;
    // A profit of the original instance that some selection is known to reach, read as often as
    // `stop`; the solver then only looks for better ones. May be null.
    const std::atomic<std::int64_t>* lowerBound = nullptr;
@@ -63,9 +67,12 @@ public:
    // Goes on until the optimum is proved, or the control pauses it.
    ExactStatus run(const ExactControl& control = {});
    ExactStatus status() const { return status_; }
+   // Whether its O(n) set-up is done: before, it has no bound and no selection of its own.
+   bool setUp() const { return prepared_; }
 
    // No selection that fits has more profit (original instance): min over the run of the best
-   // bound of the live states. Proved: the optimum. NoFit: meaningless.
+   // bound of the live states. Proved: the optimum. NoFit: meaningless. Before the set-up is
+   // done (its O(n) steps can be paused too), the largest 64-bit value.
    std::int64_t upperBound() const;
    // The best profit known reachable: the solver's own or one it was told (original instance).
    std::int64_t lowerBound() const;
@@ -110,8 +117,8 @@ private:
       std::vector<bool> selection;  // the greedy fill of the break solution, kept as a fallback
    };
 
-   void prepare();
-   void findBreak();
+   bool prepare(const std::function<bool()>& stopped);
+   bool findBreak(const std::function<bool()>& stopped);
    bool nextLeft();   // makes positions_[left_] the next left item; false when there is none
    bool nextRight();  // makes positions_[right_] the next right item; false when there is none
    bool reducible(std::uint32_t item) const;
@@ -120,7 +127,7 @@ private:
    std::int64_t stateBound(const State& s, bool hasLeft, std::uint32_t leftItem, bool hasRight,
                            std::uint32_t rightItem) const;
    void refreshUpperBound();
-   void tightenByCardinality();
+   void tightenByCardinality(const ExactControl& control);
    ExactStatus search(const ExactControl& control);
    ExactStatus merge(const ExactControl& control, std::uint64_t workEnd);
    ExactStatus pause(ExactStatus status);

@@ -41,7 +41,8 @@ private:
       return options.timeLimit > 0 && clock.inSecs() >= share * options.timeLimit;
    }
    bool exactLive() const { return !exactFailed && exact->status() == ExactStatus::Paused; }
-   void exactTurn(const std::function<bool()>& stop, std::uint64_t work);
+   void exactTurn(const std::function<bool()>& stop, std::uint64_t work,
+                  const std::function<bool()>& deadline = {});
    void annealTurn();
    bool shareTheThread();
    void besideInAThread();
@@ -87,10 +88,12 @@ const PreparedInstance& ProvingRun::prepared() {
    return *own;
 }
 
-void ProvingRun::exactTurn(const std::function<bool()>& stop, std::uint64_t work) {
+void ProvingRun::exactTurn(const std::function<bool()>& stop, std::uint64_t work,
+                           const std::function<bool()>& deadline) {
    const double started = clock.inSecs();
    ExactControl control;
    control.stop = stop;
+   control.deadline = deadline;
    control.lowerBound = &incumbent;
    control.workLimit = work;
    try {
@@ -108,7 +111,8 @@ bool ProvingRun::shareTheThread() {
    const double now = clock.inSecs();
    if (exactLive() && now - turnMark >= sharedTurnSeconds) {
       const double end = now + (now - turnMark);
-      exactTurn([this, end] { return userStop() || clock.inSecs() >= end || timeUp(1.0); }, 0);
+      const auto mustEnd = [this] { return userStop() || timeUp(1.0); };
+      exactTurn([mustEnd, this, end] { return mustEnd() || clock.inSecs() >= end; }, 0, mustEnd);
       turnMark = clock.inSecs();
    }
    if (settled) return true;
@@ -205,17 +209,15 @@ SolverResult ProvingRun::finish() {
                                              : Stop::Time;
    }
    if (!exactFailed) {
-      // The search for the selection's early choices may overrun the budget a little.
-      ExactControl recovery;
-      recovery.stop = [this] {
-         return userStop() ||
-                (options.timeLimit > 0 &&
-                 clock.inSecs() >= options.timeLimit + std::max(0.03 * options.timeLimit, 0.03));
-      };
-      takeExact(instance, *exact, result, recovery);
+      takeExact(instance, *exact, result, recoveryControl(options, clock, *exact));
    }
-   if (result.selection.size() != instance.size()) {  // no items, or none fits
-      result = anneal(prepared(), options, nullptr);
+   if (result.selection.size() != instance.size()) {
+      // No items, or none fits: answered without a search. Else the budget ended before the
+      // annealing began: its start.
+      SolverOptions quick = options;
+      quick.timeLimit = 0;
+      quick.iterations = 1;
+      result = anneal(prepared(), quick, nullptr);
    }
    // The annealing stops as if interrupted when the exact solver proves the answer.
    if (!result.provenOptimal && (userStop() || result.stop == Stop::Interrupted)) {

@@ -11,6 +11,8 @@
 #include <optional>
 
 #include "Kestrel/Timer.hpp"
+#include "Knapsack/Bounds.hpp"
+#include "Knapsack/Greedy.hpp"
 #include "Knapsack/Minknap.hpp"
 #include "Knapsack/SolverRuns.hpp"
 #include "Knapsack/Value.hpp"
@@ -22,7 +24,8 @@ namespace {
 // The exact solver alone, within the time limit when there is one; on `form` (the instance's
 // standard form made already) when it is given.
 SolverResult solveExactOnly(const Instance& instance, const SolverOptions& options,
-                            const StandardForm* form = nullptr) {
+                            const PreparedInstance* prepared = nullptr) {
+   const StandardForm* form = prepared ? &prepared->form() : nullptr;
    const kestrel::Timer clock(false);
    std::optional<Minknap> solver;
    if (form) {
@@ -50,14 +53,12 @@ SolverResult solveExactOnly(const Instance& instance, const SolverOptions& optio
       result.stop = status == ExactStatus::MemoryLimit ? Stop::Memory
                     : userStop()                       ? Stop::Interrupted
                                                        : Stop::Time;
-      // The search for the selection's early choices may overrun the budget a little.
-      ExactControl recovery;
-      recovery.stop = [&] {
-         return userStop() ||
-                (options.timeLimit > 0 &&
-                 clock.inSecs() >= options.timeLimit + std::max(0.03 * options.timeLimit, 0.03));
-      };
-      takeExact(instance, exact, result, recovery);
+      takeExact(instance, exact, result, recoveryControl(options, clock, exact));
+      if (!exact.setUp()) {  // the budget ended in its set-up: the greedy selection
+         result.select(instance, prepared ? prepared->form().expand(greedyStandard(
+                                                prepared->standard(), prepared->core()))
+                                          : *greedySelection(instance));
+      }
    }
    result.exactSeconds = result.seconds = clock.inSecs();
    return result;
@@ -84,7 +85,7 @@ SolverResult solve(const PreparedInstance& prepared, const SolverOptions& option
       case Method::Anneal:
          return anneal(prepared, options, nullptr);
       case Method::Exact:
-         return solveExactOnly(prepared.original(), options, &prepared.form());
+         return solveExactOnly(prepared.original(), options, &prepared);
       case Method::Prove:
          break;
    }
@@ -118,7 +119,7 @@ std::size_t runThreads(SolverOptions& options, std::size_t allowed, std::size_t 
 
 void takeExact(const Instance& instance, Minknap& exact, SolverResult& result,
                const ExactControl& recovery) {
-   if (exact.status() == ExactStatus::NoFit) return;
+   if (exact.status() == ExactStatus::NoFit || !exact.setUp()) return;
    exact.release();
    const std::optional<std::int64_t> own = exact.ownProfit();
    if (own && (!result.feasible || result.selection.empty() || *own > result.profit)) {
@@ -138,6 +139,18 @@ void takeExact(const Instance& instance, Minknap& exact, SolverResult& result,
    if (result.provenOptimal) result.stop = Stop::Optimum;
 }
 
+ExactControl recoveryControl(const SolverOptions& options, const kestrel::Timer& clock,
+                             const Minknap& exact) {
+   ExactControl control;
+   const bool proved = exact.status() == ExactStatus::Proved;
+   control.stop = [&options, &clock, proved] {
+      const double limit = options.timeLimit;
+      return (options.stopRequested && options.stopRequested()) ||
+             (!proved && limit > 0 && clock.inSecs() >= limit + std::max(0.03 * limit, 0.03));
+   };
+   return control;
+}
+
 std::size_t machineMemory() {
    const long pages = sysconf(_SC_PHYS_PAGES);
    const long pageSize = sysconf(_SC_PAGE_SIZE);
@@ -153,11 +166,7 @@ std::size_t exactStates(const SolverOptions& options) {
 }
 
 std::optional<std::int64_t> martelloTothBound(const Instance& instance) {
-   Minknap exact(instance);
-   ExactControl control;
-   control.workLimit = 1;  // the first step: the break item in and out, U2 by construction
-   if (exact.run(control) == ExactStatus::NoFit) return std::nullopt;
-   return exact.upperBound();
+   return martelloTothBound(PreparedInstance(instance));
 }
 
 }  // namespace knapsack

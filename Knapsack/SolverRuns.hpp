@@ -7,6 +7,7 @@
 #include <atomic>
 #include <cstdint>
 
+#include "Kestrel/Timer.hpp"
 #include "Knapsack/Instance.hpp"
 #include "Knapsack/Minknap.hpp"
 #include "Knapsack/PreparedInstance.hpp"
@@ -31,6 +32,11 @@ SolverResult prove(const Instance& instance, const PreparedInstance* given,
 // are not the profit the solver claims, or that does not fit, is never taken.
 void takeExact(const Instance& instance, Minknap& exact, SolverResult& result,
                const ExactControl& recovery);
+
+// What stops the search for the early choices of the exact solver's selection: the user, or
+// for an answer not proved the end of the budget's tolerance (3 %, at least 30 ms, past it).
+ExactControl recoveryControl(const SolverOptions& options, const kestrel::Timer& clock,
+                             const Minknap& exact);
 
 // The states the exact solver may hold under `options` (its exactMemory, or the default).
 std::size_t exactStates(const SolverOptions& options);

@@ -413,6 +413,33 @@ TEST(KnapsackExact, MatchesBruteForceWithAnOptimalSelection) {
              knapsack::ExactResult::Status::TooLarge);
 }
 
+// U2 from the ranking: never below the optimum, never above the Dantzig floor, and often below
+// it.
+TEST(KnapsackBounds, MartelloTothIsBetweenTheOptimumAndDantzig) {
+   std::mt19937 gen(5);
+   int tighter = 0;
+   for (int round = 0; round < 200; ++round) {
+      const Instance in = randomInstance(gen, 1 + round % 14, -20, 60, 1, 0.4);
+      const Brute brute = bruteForce(in);
+      const std::optional<std::int64_t> u2 = knapsack::martelloTothBound(in);
+      ASSERT_EQ(u2.has_value(), knapsack::dantzigBound(in).has_value()) << round;
+      if (!u2) continue;
+      EXPECT_GE(*u2, brute.bestFeasible) << round;
+      EXPECT_LE(*u2, knapsack::dantzigBound(in)->floor) << round;
+   }
+   for (std::uint32_t seed = 1; seed <= 20; ++seed) {
+      for (knapsack::Family family :
+           {knapsack::Family::Uncorrelated, knapsack::Family::WeaklyCorrelated,
+            knapsack::Family::StronglyCorrelated}) {
+         const Instance in = knapsack::generate(family, 300, 1000, seed);
+         const std::int64_t u2 = *knapsack::martelloTothBound(in);
+         EXPECT_GE(u2, knapsack::solveExactly(in).profit);
+         tighter += u2 < knapsack::dantzigBound(in)->floor;
+      }
+   }
+   EXPECT_GT(tighter, 10);  // 9 of the first 24
+}
+
 // Small instances of every kind: 64-bit coefficients (capacity far above 2^31), negative
 // profits and weights, n = 0 and 1, and nothing that fits.
 TEST(KnapsackSolve, ReachesTheBruteForceOptimumOnSmallInstances) {
