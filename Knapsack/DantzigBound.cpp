@@ -3,6 +3,7 @@
 #include "Knapsack/DantzigBound.hpp"
 
 #include <algorithm>
+#include <cmath>
 #include <optional>
 #include <vector>
 
@@ -33,6 +34,16 @@ void forEachRanked(const Instance& standard, const Core& core, Visit visit) {
    }
 }
 
+// floor + remainder / divisor (0 <= remainder < divisor) in double, rounded up: a bound never
+// below the exact value, where a double past 2^53 would round 2^53 + 1 down to 2^53.
+double upward(std::int64_t floor, std::int64_t remainder, std::int64_t divisor) {
+   const long double exact =
+       static_cast<long double>(floor) +
+       static_cast<long double>(remainder) / static_cast<long double>(divisor);
+   const auto near = static_cast<double>(exact);
+   return static_cast<long double>(near) >= exact ? near : std::nextafter(near, HUGE_VAL);
+}
+
 }  // namespace
 
 DantzigBound dantzigStandard(const Instance& standard, const Core& core) {
@@ -51,13 +62,12 @@ DantzigBound dantzigStandard(const Instance& standard, const Core& core) {
       // The break item, taken in part: p * room / w, with room < w.
       const Wide product = static_cast<Wide>(p) * room;
       bound.floor = whole + static_cast<std::int64_t>(product / w);
-      bound.value = static_cast<double>(whole) +
-                    static_cast<double>(p) * static_cast<double>(room) / static_cast<double>(w);
+      bound.value = upward(bound.floor, static_cast<std::int64_t>(product % w), w);
       return broken = true;
    });
    if (!broken) {
       bound.floor = whole;
-      bound.value = static_cast<double>(whole);
+      bound.value = upward(whole, 0, 1);
    }
    return bound;
 }

@@ -59,15 +59,38 @@ std::optional<double> gapPercent(const BatchRecord& batch, const SolverResult& r
 
 RunSummary summaryOf(const BatchRecord& batch) {
    RunSummary s;
-   std::vector<double> values;
-   for (const RunRecord& run : batch.runs) values.push_back(run.value());
-   if (values.empty()) return s;
-   std::sort(values.begin(), values.end());
-   const std::size_t k = values.size();
-   s.worst = values.front();
-   s.best = values.back();
-   s.median = k % 2 ? values[k / 2] : (values[k / 2 - 1] + values[k / 2]) / 2;
-   s.mean = std::accumulate(values.begin(), values.end(), 0.0) / static_cast<double>(k);
+   std::vector<const SolverResult*> runs;
+   for (const RunRecord& run : batch.runs) runs.push_back(&run.result);
+   if (runs.empty()) return s;
+   std::stable_sort(runs.begin(), runs.end(), [](const SolverResult* a, const SolverResult* b) {
+      return worseResult(*a, *b);
+   });
+   const auto value = [](const SolverResult* r) {
+      return r->feasible ? static_cast<double>(r->profit) : r->value;
+   };
+   const auto profit = [](const SolverResult* r) {
+      return r->feasible ? std::optional<std::int64_t>(r->profit) : std::nullopt;
+   };
+   const std::size_t k = runs.size();
+   s.worst = value(runs.front());
+   s.worstProfit = profit(runs.front());
+   s.best = value(runs.back());
+   s.bestProfit = profit(runs.back());
+   if (k % 2 == 1) {
+      s.median = value(runs[k / 2]);
+      s.medianProfit = profit(runs[k / 2]);
+   } else {
+      const SolverResult* low = runs[k / 2 - 1];
+      const SolverResult* high = runs[k / 2];
+      s.median = (value(low) + value(high)) / 2;
+      if (low->feasible && high->feasible && (low->profit - high->profit) % 2 == 0) {
+         // Without overflow: the difference of two profits of one instance fits in 64 bits.
+         s.medianProfit = low->profit + (high->profit - low->profit) / 2;
+      }
+   }
+   double sum = 0;
+   for (const SolverResult* r : runs) sum += value(r);
+   s.mean = sum / static_cast<double>(k);
    for (const RunRecord& run : batch.runs) s.meanSeconds += run.result.seconds / k;
    if (batch.optimum) {
       s.optimumHits = static_cast<std::size_t>(

@@ -19,7 +19,7 @@ namespace knapsack {
 
 // The version of the records' schema, written in every CSV row and JSON record. It changes when
 // a field is renamed, removed or changes its meaning (fields are only added otherwise).
-inline constexpr int resultSchemaVersion = 2;
+inline constexpr int resultSchemaVersion = 3;
 
 struct RunRecord {
    std::uint32_t seed = 0;                      // replays the run
@@ -81,6 +81,9 @@ std::optional<double> gapPercent(const BatchRecord& batch, const SolverResult& r
 
 struct RunSummary {
    double best = 0, median = 0, mean = 0, worst = 0;  // of the runs' values
+   // The same as integers where they are profits, exact past 2^53: the best, median and worst
+   // run's profit when that run fits (a median of two when both fit and their mean is whole).
+   std::optional<std::int64_t> bestProfit, medianProfit, worstProfit;
    double meanSeconds = 0;
    std::optional<std::size_t> optimumHits;  // runs that reached the optimum, when it is known
 };

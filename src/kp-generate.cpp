@@ -71,9 +71,9 @@ int run(int argc, char** argv) {
 }  // namespace
 
 int main(int argc, char** argv) {
-   // A reader that goes away makes the next write fail with EPIPE, reported as any failed
-   // write, rather than end the process without a word.
-   signal(SIGPIPE, SIG_IGN);
+   // A reader that goes away (`kp-generate ... | head`) ends the writer quietly by SIGPIPE, as
+   // it does seq or cat: the rest of the instance is not wanted. Any other failed write is
+   // reported.
    KP_plume::CheckedOutput output;
    return output.finish(run(argc, argv));
 }

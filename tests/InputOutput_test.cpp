@@ -5,6 +5,7 @@
 // standard error and, where the run succeeds, its output.
 #include <unistd.h>
 
+#include <csignal>
 #include <cstdlib>
 #include <string>
 #include <vector>
@@ -103,12 +104,13 @@ INSTANTIATE_TEST_SUITE_P(
                "csv " +
                    kSmall + " | head -c 1 > /dev/null; exit ${PIPESTATUS[0]}",
                1, kGone, ""},
-        // The same with SIGPIPE at its default disposition, as a shell leaves it for
-        // `kp-solve ... | head -1`: once ended by the signal without a word.
+        // The same with SIGPIPE at its default disposition, as a shell leaves it: the solver's
+        // results are never lost without a word, but the generator's rest is not wanted
+        // (`kp-generate ... | head`), and it ends quietly by the signal, as seq does.
         IoCase{"GeneratorIntoAPipeClosedEarlyWithoutATrap",
                "\"$GENERATE\" uncorrelated 100000 | head -c 1 > /dev/null; "
                "exit ${PIPESTATUS[0]}",
-               1, kGone, ""},
+               128 + SIGPIPE, "", ""},
         IoCase{"SolverIntoAPipeClosedEarlyWithoutATrap",
                "\"$SOLVE\" --seed 1 --iterations 100 --runs 1000 --jobs 1 --output csv " + kSmall +
                    " | head -c 1 > /dev/null; exit ${PIPESTATUS[0]}",
@@ -161,6 +163,14 @@ INSTANTIATE_TEST_SUITE_P(
             1,
             "the item count is not an integer in the 64-bit range: \"777777777777777777777777...\"",
             "", true},
+        // Out of memory in the exact solver's thread ends the exact side only: the annealing
+        // goes on to the budget, and the batch's other file is reported. It once aborted
+        // kp-solve after 1.5 s, with no output for either file.
+        IoCase{"SolverWhoseExactSideRunsOutOfMemory",
+               "\"$GENERATE\" circle 100000 -r 100000 -s 1 > circ.txt && printf '3 5\\n3 4 "
+               "5\\n2 3 4\\n' > x.txt && (ulimit -v 150000; exec \"$SOLVE\" -t 2 -s 1 -o csv "
+               "x.txt circ.txt)",
+               0, "", "circ.txt,circ.txt,plain,100000,", true},
         // Names and path faults.
         IoCase{"NameWithAnEscapeSequence", "exec \"$SOLVE\" $'a\\033[2Jb.txt'", 1,
                "error: a\\x1b[2Jb.txt: no such file", ""},

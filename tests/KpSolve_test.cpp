@@ -220,7 +220,8 @@ std::vector<std::string> resultColumns(const std::string& csv) {
       std::string row;
       for (std::size_t k = 0; k < fields.size(); ++k) {
          const std::string& name = header.at(k);
-         if (name != "instance" && name != "format" && name != "seconds" && name != "exact_seconds")
+         if (name != "instance" && name != "file" && name != "format" && name != "seconds" &&
+             name != "exact_seconds")
             row += fields[k] + ",";
       }
       rows.push_back(row);
@@ -322,8 +323,8 @@ TEST(KpSolveFormats, ABadCsvInstanceIsReportedAndTheOthersSolved) {
                                     {"--seed", "1", "--iterations", "10", "-o", "csv", "x.csv"});
    EXPECT_EQ(run.status, 1);
    EXPECT_NE(run.err.find("error: x.csv: line 12: expected an item"), std::string::npos) << run.err;
-   EXPECT_NE(run.out.find("\nfirst,csv,1,5,"), std::string::npos) << run.out;
-   EXPECT_NE(run.out.find("\nlast,csv,1,5,"), std::string::npos) << run.out;
+   EXPECT_NE(run.out.find("\nfirst,x.csv,csv,1,5,"), std::string::npos) << run.out;
+   EXPECT_NE(run.out.find("\nlast,x.csv,csv,1,5,"), std::string::npos) << run.out;
    EXPECT_EQ(run.out.find("broken"), std::string::npos) << run.out;
 }
 
@@ -352,31 +353,36 @@ TEST(KpSolveFormats, MalformedCsvFilesNameTheLine) {
    }
 }
 
-TEST(KpSolveBatch, SeveralFilesGiveOneJsonLinePerInstanceWhateverTheJobs) {
+// JSON of several instances is one document, an array of their records (it was once a record
+// a line, which no JSON reader takes); JSON Lines is a record a line.
+TEST(KpSolveBatch, SeveralFilesGiveOneRecordPerInstanceWhateverTheJobs) {
    const std::vector<std::string> files = {instances + "knapPI_1_200_1000_1.txt",
                                            std::string(KP_FIXTURES) + "/formats/three.csv",
                                            instances + "pairs/f8_l-d_kp_23_10000"};
-   std::vector<std::string> args = {"--seed", "4", "--iterations", "30000", "--output", "json"};
-   args.insert(args.end(), files.begin(), files.end());
-   std::vector<std::string> one = args, many = args;
-   one.insert(one.begin(), {"--jobs", "1"});
-   many.insert(many.begin(), {"--jobs", "5"});
-   const RunResult a = solve(one);
-   const RunResult b = solve(many);
-   ASSERT_EQ(a.status, 0) << a.err;
-   const auto withoutSeconds = [](const std::string& out) {
-      return python(
-          "import json,sys\n"
-          "for line in sys.argv[1].splitlines():\n"
-          "    d = json.loads(line)\n"
-          "    for r in d['runs']: del r['seconds'], r['exact_seconds']\n"
-          "    print(d['instance'].split('/')[-1], d['format'], json.dumps(d['runs']))",
-          {out});
-   };
-   const std::string parsed = withoutSeconds(a.out);
-   EXPECT_EQ(lines(parsed).size(), 5u) << parsed;
-   EXPECT_EQ(parsed, withoutSeconds(b.out));
-   EXPECT_NE(parsed.find("f8_l-d_kp_23_10000 pairs"), std::string::npos) << parsed;
+   for (const char* output : {"json", "jsonl"}) {
+      std::vector<std::string> args = {"--seed", "4", "--iterations", "30000", "--output", output};
+      args.insert(args.end(), files.begin(), files.end());
+      std::vector<std::string> one = args, many = args;
+      one.insert(one.begin(), {"--jobs", "1"});
+      many.insert(many.begin(), {"--jobs", "5"});
+      const RunResult a = solve(one);
+      const RunResult b = solve(many);
+      ASSERT_EQ(a.status, 0) << a.err;
+      const auto withoutSeconds = [output](const std::string& out) {
+         return python(
+             "import json,sys\n"
+             "if sys.argv[2] == 'json': records = json.loads(sys.argv[1])\n"
+             "else: records = [json.loads(line) for line in sys.argv[1].splitlines()]\n"
+             "for d in records:\n"
+             "    for r in d['runs']: del r['seconds'], r['exact_seconds']\n"
+             "    print(d['instance'].split('/')[-1], d['format'], json.dumps(d['runs']))",
+             {out, output});
+      };
+      const std::string parsed = withoutSeconds(a.out);
+      EXPECT_EQ(lines(parsed).size(), 5u) << parsed;
+      EXPECT_EQ(parsed, withoutSeconds(b.out));
+      EXPECT_NE(parsed.find("f8_l-d_kp_23_10000 pairs"), std::string::npos) << parsed;
+   }
 }
 
 TEST(KpSolveBatch, StandardInputAndAnUnreadableFileInOneBatch) {
@@ -386,7 +392,7 @@ TEST(KpSolveBatch, StandardInputAndAnUnreadableFileInOneBatch) {
    TempDir dir;
    const RunResult run = runProgram("/bin/bash", dir.path(), {"-c", script});
    EXPECT_EQ(run.status, 1);  // the missing file is an error; the other instance is solved
-   EXPECT_NE(run.out.find("\n-,plain,10,269,solver,1,1,,295,"), std::string::npos) << run.out;
+   EXPECT_NE(run.out.find("\n-,-,plain,10,269,solver,1,1,,295,"), std::string::npos) << run.out;
    EXPECT_NE(run.err.find("error: missing.txt: no such file"), std::string::npos) << run.err;
 }
 

@@ -10,12 +10,15 @@
 #include <cmath>
 #include <cstdlib>
 #include <map>
+#include <optional>
 #include <sstream>
 #include <string>
 #include <utility>
 #include <vector>
 
 #include <CLI/CLI.hpp>
+
+#include "Kestrel/Lexmill/Escape.hpp"
 
 namespace kpsolve {
 
@@ -38,20 +41,28 @@ Seeds parseSeeds(const std::string& text) {
    return {parseSeedPart(text.substr(0, colon)), parseSeedPart(text.substr(colon + 1))};
 }
 
+// The number `text` holds, whole: none for "abc", "" or "1x".
+std::optional<double> numberIn(const std::string& text) {
+   char* end = nullptr;
+   const double value = std::strtod(text.c_str(), &end);
+   if (text.empty() || end != text.c_str() + text.size()) return std::nullopt;
+   return value;
+}
+
 // A check that a number is positive, for CLI11.
 const CLI::Validator positive(
     [](std::string& text) {
-       char* end = nullptr;
-       const double value = std::strtod(text.c_str(), &end);
-       return value > 0 && std::isfinite(value) ? std::string() : "must be positive";
+       const std::optional<double> value = numberIn(text);
+       if (!value) return "\"" + lexmill::escaped(text) + "\" is not a number";
+       return *value > 0 && std::isfinite(*value) ? std::string() : "must be positive";
     },
     "POSITIVE", "positive");
 
 const CLI::Validator openUnitInterval(
     [](std::string& text) {
-       char* end = nullptr;
-       const double value = std::strtod(text.c_str(), &end);
-       return value > 0 && value < 1 ? std::string() : "must lie strictly between 0 and 1";
+       const std::optional<double> value = numberIn(text);
+       if (!value) return "\"" + lexmill::escaped(text) + "\" is not a number";
+       return *value > 0 && *value < 1 ? std::string() : "must lie strictly between 0 and 1";
     },
     "(0, 1)", "strictly between 0 and 1");
 

@@ -23,6 +23,10 @@ extern std::atomic<bool> interrupted;
 std::string whole(double x);
 // `x` with `decimals` decimals.
 std::string fixed(double x, int decimals);
+// A percentage to two decimals, or below 0.01 to two significant digits.
+std::string percent(double x);
+// A number to `decimals` decimals rounded up, for bounds: never below x.
+std::string fixedUp(double x, int decimals);
 // `s` as a CSV field, quoted when it must be.
 std::string csvField(const std::string& s);
 // Opens the trace file `path` (when not empty) and writes its header line; false, after a

@@ -48,10 +48,13 @@ std::string itemsMarker(std::size_t run) {
 Json summaryJson(const BatchRecord& batch) {
    const knapsack::RunSummary s = knapsack::summaryOf(batch);
    Json summary;
-   summary["best"] = s.best;
-   summary["median"] = s.median;
+   const auto either = [](const std::optional<std::int64_t>& profit, double value) {
+      return profit ? Json(*profit) : Json(value);
+   };
+   summary["best"] = either(s.bestProfit, s.best);
+   summary["median"] = either(s.medianProfit, s.median);
    summary["mean"] = s.mean;
-   summary["worst"] = s.worst;
+   summary["worst"] = either(s.worstProfit, s.worst);
    summary["mean_seconds"] = s.meanSeconds;
    summary["optimum_hits"] = orNull(s.optimumHits);
    return summary;
@@ -117,7 +120,7 @@ void writeText(std::ostream& out, const BatchRecord& b) {
    }
    const std::string none = "none (no selection fits)";
    out << "greedy value: " << (b.greedy ? std::to_string(*b.greedy) : none) << "\n";
-   out << "Dantzig upper bound: " << (b.dantzigBound ? fixed(*b.dantzigBound, 2) : none) << "\n";
+   out << "Dantzig upper bound: " << (b.dantzigBound ? fixedUp(*b.dantzigBound, 2) : none) << "\n";
    out << "upper bound: " << (b.upperBound ? std::to_string(*b.upperBound) : none) << "\n";
    out << "optimum: ";
    if (b.optimum) {
@@ -154,7 +157,7 @@ void writeText(std::ostream& out, const BatchRecord& b) {
    if (knapsack::reachesOptimum(b, best.result)) {
       out << "proven optimal: yes\n";
    } else if (const auto gap = knapsack::gapPercent(b, best.result, exact)) {
-      out << "gap: " << (exact ? "" : "at most ") << fixed(*gap, 2) << " % below the optimum"
+      out << "gap: " << (exact ? "" : "at most ") << percent(*gap) << " % below the optimum"
           << (exact ? "" : " (by the upper bound)") << "\n";
    }
    const std::vector<std::size_t> items = itemsOf(best.result.selection);
@@ -164,7 +167,7 @@ void writeText(std::ostream& out, const BatchRecord& b) {
 }
 
 const char* const csvHeader =
-    "instance,format,n,capacity,method,run,seed,annealing_seed,value,profit,weight,feasible,"
+    "instance,file,format,n,capacity,method,run,seed,annealing_seed,value,profit,weight,feasible,"
     "seconds,iterations,stop,proven_optimal,bound,exact_seconds,gap_percent,greedy,"
     "dantzig_bound,upper_bound,optimum,optimum_source,file_z,schema_version\n";
 
@@ -174,15 +177,15 @@ void writeCsv(std::ostream& out, const BatchRecord& b) {
       const SolverResult& r = run.result;
       bool exact = false;
       const auto gap = knapsack::gapPercent(b, r, exact);
-      out << csvField(b.name) << ',' << knapsack::formatName(b.format) << ',' << b.n << ','
-          << b.capacity << ',' << b.method << ',' << i + 1 << ',' << run.seed << ','
-          << (run.annealingSeed ? std::to_string(*run.annealingSeed) : "") << ',' << valueText(run)
-          << ',' << r.profit << ',' << r.weight << ',' << truth(r.feasible) << ','
+      out << csvField(b.name) << ',' << csvField(b.file) << ',' << knapsack::formatName(b.format)
+          << ',' << b.n << ',' << b.capacity << ',' << b.method << ',' << i + 1 << ',' << run.seed
+          << ',' << (run.annealingSeed ? std::to_string(*run.annealingSeed) : "") << ','
+          << valueText(run) << ',' << r.profit << ',' << r.weight << ',' << truth(r.feasible) << ','
           << fixed(r.seconds, 6) << ','
           << (run.countsIterations ? std::to_string(r.iterations) : "") << ','
           << knapsack::stopName(r.stop) << ',' << truth(r.provenOptimal) << ',' << orEmpty(r.bound)
           << ',' << fixed(r.exactSeconds, 6) << ',' << (gap ? fixed(*gap, 6) : "") << ','
-          << orEmpty(b.greedy) << ',' << (b.dantzigBound ? fixed(*b.dantzigBound, 6) : "") << ','
+          << orEmpty(b.greedy) << ',' << (b.dantzigBound ? fixedUp(*b.dantzigBound, 6) : "") << ','
           << orEmpty(b.upperBound) << ',' << orEmpty(b.optimum) << ',' << b.optimumSource << ','
           << orEmpty(b.fileZ) << ',' << knapsack::resultSchemaVersion << '\n';
    }

@@ -83,9 +83,10 @@ void printHeader(std::ostream& out, const Options& o, const Job& job, std::uint3
 // The options of the solver's methods as the JSON record gives them.
 Json parametersOf(const Options& o) {
    Json parameters;
-   parameters["time_limit"] = o.iterations > 0 && !o.timeLimit
-                                  ? Json(nullptr)
-                                  : Json(o.timeLimitOr(knapsack::SolverOptions{}.timeLimit));
+   // The exact solver alone has no time limit unless given one, nor has an iteration budget.
+   const bool unlimited = !o.timeLimit && (o.iterations > 0 || o.exact);
+   parameters["time_limit"] =
+       unlimited ? Json(nullptr) : Json(o.timeLimitOr(knapsack::SolverOptions{}.timeLimit));
    parameters["iterations"] = o.iterations > 0 ? Json(o.iterations) : Json(nullptr);
    parameters["init"] = o.init.empty() ? "greedy" : o.init;
    parameters["runs"] = o.runs;
@@ -267,6 +268,9 @@ int runSolverMethod(const Options& o) {
 
    const bool batch = jobs.size() > 1;
    if (o.output == Output::Csv) std::cout << csvHeader;
+   // Several instances in JSON: one array of their records, one document for a JSON reader.
+   const bool jsonArray = batch && o.output == Output::Json;
+   if (jsonArray) std::cout << "[\n";
    for (std::size_t k = 0; k < jobs.size(); ++k) {
       const knapsack::BatchRecord& record = jobs[k].record;
       if (o.output == Output::Text) {
@@ -281,9 +285,11 @@ int runSolverMethod(const Options& o) {
       } else if (o.output == Output::Csv) {
          writeCsv(std::cout, record);
       } else {
-         writeJson(std::cout, record, parametersOf(o), batch || o.output == Output::JsonLines);
+         if (jsonArray && k > 0) std::cout << ",\n";
+         writeJson(std::cout, record, parametersOf(o), o.output == Output::JsonLines);
       }
    }
+   if (jsonArray) std::cout << "]\n";
    std::cout.flush();
    if (!kpsolve::closeTrace(traceFile, o.trace)) return 1;
    if (interrupted) return 130;
