@@ -616,6 +616,30 @@ TEST(KnapsackSolve, TheExactSolversMemoryLimitLeavesTheBudgetToTheAnnealing) {
    }
 }
 
+// Every method keeps a time budget at 10^6 items, also where the exact solver's set-up, its
+// cardinality bound or the recovery of its selection would take longer (they once took the
+// runs to 1.4 to 2.5 times the budget). The tolerance is max(5 %, 50 ms), measured by the exact
+// report; here, among other tests on a loaded machine, 20 %.
+TEST(KnapsackSolve, TheBudgetHoldsAtAMillionItems) {
+   const Instance in = knapsack::generate(knapsack::Family::StronglyCorrelated, 1000000, 10000, 1);
+   const knapsack::PreparedInstance prepared(in);
+   for (knapsack::Method method :
+        {knapsack::Method::Prove, knapsack::Method::Anneal, knapsack::Method::Exact}) {
+      for (bool thread : {true, false}) {
+         knapsack::SolverOptions options;
+         options.method = method;
+         options.timeLimit = 1.0;
+         options.exactThread = thread;
+         const knapsack::SolverResult r = knapsack::solve(prepared, options);
+         EXPECT_TRUE(r.feasible);
+         if (r.provenOptimal) continue;
+         EXPECT_EQ(r.stop, knapsack::Stop::Time);
+         EXPECT_GE(r.seconds, 0.9) << static_cast<int>(method) << " " << thread;
+         EXPECT_LE(r.seconds, 1.2) << static_cast<int>(method) << " " << thread;
+      }
+   }
+}
+
 // In one thread the exact solver gets turns during the annealing's, so that its proof ends the
 // run long before the budget does (it once waited for the annealing's turn to end, at 0.7 of
 // the budget).

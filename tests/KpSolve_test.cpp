@@ -3,6 +3,7 @@
 // exact solver alone, replay across --jobs under an iteration budget, every output format, a
 // file's z taken as a claim, and the errors.
 #include <cstdint>
+#include <cstdlib>
 #include <fstream>
 #include <iterator>
 #include <sstream>
@@ -102,6 +103,80 @@ TEST(KpSolveSolver, InstanceWithoutItemsAndWithoutAFittingItem) {
    EXPECT_EQ(heavy.status, 0) << heavy.err;
    EXPECT_NE(heavy.out.find("best value: 0 (weight 0 of 3"), std::string::npos) << heavy.out;
    EXPECT_NE(heavy.out.find("proven optimal: yes"), std::string::npos) << heavy.out;
+}
+
+// Short budgets pause the exact solver inside its merges: on this instance 108 of 200 such runs
+// once reported a selection over the capacity, "stopped by Ctrl-C" though none came.
+TEST(KpSolveSolver, ShortBudgetsInSeveralJobsReportSelectionsThatFit) {
+   const RunResult run =
+       solve({"--seed", "1", "-t", "0.02", "--runs", "200", "--jobs", "2", "--output", "csv",
+              std::string(KP_FIXTURES) + "/exact/resume24.txt"});
+   ASSERT_EQ(run.status, 0) << run.err;
+   const std::vector<std::string> rows = lines(run.out);
+   ASSERT_EQ(rows.size(), 201u);
+   for (std::size_t k = 1; k < rows.size(); ++k) {
+      EXPECT_NE(rows[k].find(",true,"), std::string::npos) << rows[k];  // it fits
+      EXPECT_EQ(rows[k].find("interrupted"), std::string::npos) << rows[k];
+   }
+}
+
+// Where nothing fits, no search can change that: the run ends at once, whatever its budget (it
+// once spent all of it, 160 million iterations in 3 s).
+TEST(KpSolveSolver, WhereNothingFitsTheRunEndsAtOnce) {
+   const std::string file = std::string(KP_FIXTURES) + "/formats/infeas30.txt";
+   for (const char* method : {"solver", "anneal"}) {
+      const RunResult run =
+          solve({"--seed", "1", "--method", method, "-t", "3", "--output", "csv", file});
+      ASSERT_EQ(run.status, 0) << run.err;
+      const std::vector<std::string> rows = lines(run.out);
+      ASSERT_EQ(rows.size(), 2u) << run.out;
+      EXPECT_NE(rows[1].find(",false,"), std::string::npos) << rows[1];  // nothing fits
+      EXPECT_NE(rows[1].find(",0,infeasible,false,"), std::string::npos) << rows[1];
+   }
+}
+
+// Past 2^53 a double rounds 2^53 + 1 down: the Dantzig bound printed below the optimum and the
+// summary's best value was off by one.
+TEST(KpSolveSolver, BoundsPastTwoToTheFiftyThreeRoundUpAndProfitsStayExact) {
+   const std::string file = std::string(KP_FIXTURES) + "/formats/big53.txt";
+   const RunResult text = solve({"--seed", "1", "--iterations", "1000", "--runs", "3", file});
+   ASSERT_EQ(text.status, 0) << text.err;
+   const std::string label = "Dantzig upper bound: ";
+   const std::size_t at = text.out.find(label);
+   ASSERT_NE(at, std::string::npos) << text.out;
+   EXPECT_GE(std::strtold(text.out.c_str() + at + label.size(), nullptr), 9007199254740993.0L);
+   EXPECT_NE(text.out.find("summary of 3 runs: best 9007199254740993, median 9007199254740993, "),
+             std::string::npos)
+       << text.out;
+   const RunResult json =
+       solve({"--seed", "1", "--iterations", "1000", "--runs", "3", "--output", "json", file});
+   EXPECT_NE(json.out.find("\"best\": 9007199254740993,"), std::string::npos) << json.out;
+   EXPECT_NE(json.out.find("\"worst\": 9007199254740993,"), std::string::npos) << json.out;
+}
+
+// A gap below 0.01 % once printed as "at most 0.00 %".
+TEST(KpSolveSolver, ASmallGapKeepsItsSignificantDigits) {
+   TempDir dir;
+   ASSERT_EQ(runProgram("/bin/sh", dir.path(),
+                        {"-c", "exec \"" + std::string(KP_GENERATE) +
+                                   "\" circle 20000 -r 100000 -s 1 > c.txt"})
+                 .status,
+             0);
+   const RunResult run = runProgram(KP_SOLVE, dir.path(),
+                                    {"--seed", "1", "--method", "anneal", "-i", "100000", "c.txt"});
+   ASSERT_EQ(run.status, 0) << run.err;
+   EXPECT_NE(run.out.find("gap: at most 0.00"), std::string::npos) << run.out;
+   EXPECT_EQ(run.out.find("gap: at most 0.00 %"), std::string::npos) << run.out;
+}
+
+// The exact solver alone has no time limit unless one is given: its record says so, and a
+// replay from it runs the same run.
+TEST(KpSolveSolver, TheExactSolverAloneRecordsNoTimeLimitWithoutOne) {
+   const std::string file = instances + "knapPI_1_100_1000_1.txt";
+   const RunResult none = solve({"--exact", "--output", "json", file});
+   EXPECT_NE(none.out.find("\"time_limit\": null"), std::string::npos) << none.out;
+   const RunResult given = solve({"--exact", "-t", "5", "--output", "json", file});
+   EXPECT_NE(given.out.find("\"time_limit\": 5.0"), std::string::npos) << given.out;
 }
 
 TEST(KpSolveSolver, ProgramOptionsAreRefusedWithoutTheProgramMethod) {
