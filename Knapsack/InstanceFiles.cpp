@@ -244,13 +244,22 @@ std::size_t fullLines(const std::string& text) {
    return lines;
 }
 
+// Whether `text` holds the 2 + 2n integers of a whole plain or pairs instance.
+bool holdsAnInstance(const std::string& text) {
+   const std::vector<std::string> tokens = tokensOf(text);
+   if (tokens.empty()) return false;
+   const std::optional<int> n = lexmill::Scanner::parseInt(tokens[0]);
+   return n && *n >= 0 && tokens.size() >= 2 + 2 * static_cast<std::size_t>(*n);
+}
+
 // Enough of a stream's first bytes to tell its layout: three lines that are not blank (a CSV
-// name and its n; or n and Q, on one line or two, and a line of items), 64 KiB, a NUL byte or
-// its end, whichever comes first.
+// name and its n; or n and Q, on one line or two, and a line of items), a whole instance (on
+// one line or two, from a writer that stays open), 64 KiB, a NUL byte or its end, whichever
+// comes first.
 std::string readPrefix(std::istream& in) {
    std::string prefix;
    std::streambuf* buffer = in.rdbuf();
-   while (prefix.size() < kPrefixBytes && fullLines(prefix) < 3 &&
+   while (prefix.size() < kPrefixBytes && fullLines(prefix) < 3 && !holdsAnInstance(prefix) &&
           prefix.find('\0') == std::string::npos) {
       if (buffer->sgetc() == std::char_traits<char>::eof()) break;
       const std::streamsize room = static_cast<std::streamsize>(kPrefixBytes - prefix.size());
@@ -261,6 +270,59 @@ std::string readPrefix(std::istream& in) {
                               buffer->sgetn(prefix.data() + old, std::min(room, there))));
    }
    return prefix;
+}
+
+bool endsWith(const std::string& text, const std::string& end) {
+   return text.size() >= end.size() && text.compare(text.size() - end.size(), end.size(), end) == 0;
+}
+
+// The layout the first lines show, with a note when they leave a doubt; Auto when they show
+// none (too short, or not numbers: the reader then says what is wrong).
+Format layoutOf(const std::string& prefix, std::string& note) {
+   bool cut = false;
+   std::vector<std::string> lines = linesOf(prefix, cut);
+   std::size_t k = 0;
+   while (k < lines.size() && isBlank(lines[k])) ++k;
+   // Pisinger's CSV: a name, then "n N".
+   if (k + 1 < lines.size()) {
+      const std::vector<std::string> second = tokensOf(lines[k + 1]);
+      const std::vector<std::string> first = tokensOf(lines[k]);
+      if (first.size() == 1 && second.size() == 2 && second[0] == "n" &&
+          !lexmill::Scanner::parseInt(first[0])) {
+         return Format::Csv;
+      }
+   }
+   // n and Q, on one line or two; then the first line of items tells the layout.
+   std::vector<std::string> header;
+   for (; k < lines.size() && header.size() < 2; ++k) {
+      for (const std::string& token : tokensOf(lines[k])) header.push_back(token);
+   }
+   const std::optional<int> n =
+       header.empty() ? std::nullopt : lexmill::Scanner::parseInt(header[0]);
+   if (header.size() != 2 || !n) {
+      if (header.size() > 2) note = "n, Q and the items share a line; read as plain";
+      return Format::Auto;
+   }
+   while (k < lines.size() && isBlank(lines[k])) ++k;
+   if (k == lines.size()) return Format::Auto;
+   const std::vector<std::string> items = tokensOf(lines[k]);
+   const std::size_t count = items.size();
+   const bool lineCut = cut && k + 1 == lines.size();
+   if (*n != 2 && count == 2 && !lineCut) return Format::Pairs;
+   if (*n != 2 && (count == static_cast<std::size_t>(*n) || (lineCut && count > 2))) {
+      return Format::Plain;
+   }
+   const std::vector<std::string> next =
+       k + 1 < lines.size() ? tokensOf(lines[k + 1]) : std::vector<std::string>{};
+   if (*n == 2 && count == 2 && next.size() == 2) {
+      note = "two items, on lines of two integers, read as plain: profits " + items[0] + " " +
+             items[1] + ", weights " + next[0] + " " + next[1] + "; as pairs they would be " +
+             "profits " + items[0] + " " + next[0] + ", weights " + items[1] + " " + next[1];
+   } else {
+      note = "the first line of items holds " + std::to_string(count) + " integer" +
+             (count == 1 ? "" : "s") + ", which shows neither layout; read as plain";
+   }
+   return Format::Plain;
 }
 
 }  // namespace
@@ -345,48 +407,20 @@ Source openSource(const std::string& file, bool tellLayout) {
 }
 
 Format resolveFormat(const Source& source, Format requested, std::string& note) {
-   if (requested != Format::Auto) return requested;
-   bool cut = false;
-   std::vector<std::string> lines = linesOf(source.prefix, cut);
-   std::size_t k = 0;
-   while (k < lines.size() && isBlank(lines[k])) ++k;
-   // Pisinger's CSV: a name, then "n N".
-   if (k + 1 < lines.size()) {
-      const std::vector<std::string> second = tokensOf(lines[k + 1]);
-      const std::vector<std::string> first = tokensOf(lines[k]);
-      if (first.size() == 1 && second.size() == 2 && second[0] == "n" &&
-          !lexmill::Scanner::parseInt(first[0])) {
-         return Format::Csv;
+   std::string doubt;
+   const Format shown = layoutOf(source.prefix, doubt);
+   if (requested != Format::Auto) {
+      // A layout asked for that the lines plainly contradict solves another instance.
+      if (doubt.empty() && shown != Format::Auto && shown != requested) {
+         note = "read as " + formatName(requested) + " as asked, but its lines show the " +
+                formatName(shown) + " layout";
       }
+      return requested;
    }
-   // n and Q, on one line or two; then the first line of items tells the layout.
-   std::vector<std::string> header;
-   for (; k < lines.size() && header.size() < 2; ++k) {
-      for (const std::string& token : tokensOf(lines[k])) header.push_back(token);
-   }
-   const std::optional<int> n =
-       header.empty() ? std::nullopt : lexmill::Scanner::parseInt(header[0]);
-   if (header.size() != 2 || !n) {
-      if (header.size() > 2) note = "n, Q and the items share a line; read as plain";
-      return Format::Plain;  // the reader reports what is wrong, if anything
-   }
-   while (k < lines.size() && isBlank(lines[k])) ++k;
-   if (k == lines.size()) return Format::Plain;
-   const std::size_t count = tokensOf(lines[k]).size();
-   const bool lineCut = cut && k + 1 == lines.size();
-   if (*n != 2 && count == 2 && !lineCut) return Format::Pairs;
-   if (*n != 2 && (count == static_cast<std::size_t>(*n) || (lineCut && count > 2))) {
-      return Format::Plain;
-   }
-   if (*n == 2 && count == 2) {
-      note =
-          "two items, on lines of two integers: plain and pairs read them alike by their lines; "
-          "read as plain";
-   } else {
-      note = "the first line of items holds " + std::to_string(count) + " integer" +
-             (count == 1 ? "" : "s") + ", which shows neither layout; read as plain";
-   }
-   return Format::Plain;
+   // kplib's files: n, the capacity, a blank line, then a profit and a weight a line.
+   if (endsWith(source.file, ".kp") && shown != Format::Csv) return Format::Pairs;
+   note = doubt;
+   return shown == Format::Auto ? Format::Plain : shown;
 }
 
 std::vector<LoadedInstance> readInstances(const Source& source, Format format,

@@ -133,6 +133,16 @@ INSTANTIATE_TEST_SUITE_P(
             "mkfifo f && { (printf '3 10\\n1 2 3\\n4 5 6\\n'; sleep 100) > f 2> /dev/null & } && "
             "exec timeout 20 \"$SOLVE\" --seed 1 --iterations 1000 f",
             0, "time:", "best value: 4"},
+        // The same on one line and on two: the layout is told once the instance is whole (it
+        // used to wait for a third line, until the writer closed).
+        IoCase{"FifoOfOneLineWhoseWriterStaysOpen",
+               "mkfifo f && { (printf '3 10 1 2 3 4 5 6\\n'; sleep 100) > f 2> /dev/null & } && "
+               "exec timeout 10 \"$SOLVE\" --seed 1 --iterations 1000 f",
+               0, "time:", "best value: 4"},
+        IoCase{"FifoOfTwoLinesWhoseWriterStaysOpen",
+               "mkfifo f && { (printf '3 10\\n1 2 3 4 5 6\\n'; sleep 100) > f 2> /dev/null & } && "
+               "exec timeout 10 \"$SOLVE\" --seed 1 --iterations 1000 f",
+               0, "time:", "best value: 4"},
         // A device of endless NUL bytes: the first one ends the input (it used to be read whole,
         // until memory ran out).
         IoCase{"EndlessDevice", "exec timeout 20 \"$SOLVE\" --seed 1 /dev/zero", 1,

@@ -331,14 +331,47 @@ TEST(KpSolveFormats, EveryLayoutIsRecognisedAndReadsAsThePlainFile) {
    }
 }
 
-TEST(KpSolveFormats, AmbiguousLinesAreReadAsPlainWithANote) {
-   TempDir dir;
-   dir.write("two.txt", "2 10\n3 4\n5 6\n");
-   const RunResult run = runProgram(
-       KP_SOLVE, dir.path(), {"--seed", "1", "--iterations", "100", "--output", "csv", "two.txt"});
-   EXPECT_EQ(run.status, 0);
-   EXPECT_NE(run.err.find("note: two.txt: two items"), std::string::npos) << run.err;
-   EXPECT_NE(run.out.find("two.txt,plain,2,10,"), std::string::npos) << run.out;
+// Two items on lines of two integers read either way: as plain, with a note that says what the
+// pairs would be (it once said the two read them alike). A kplib .kp file is pairs (it was read
+// as plain), and a layout asked for that the lines contradict is said to.
+TEST(KpSolveFormats, LayoutsInDoubtAreSaidAndKpFilesArePairs) {
+   struct Case {
+      const char* file;
+      const char* text;
+      std::vector<std::string> options;
+      const char* row;   // the start of its CSV row after the name and the file
+      const char* note;  // on standard error; "" for none
+   };
+   const Case cases[] = {
+       {"two.txt",
+        "2 10\n3 4\n5 6\n",
+        {},
+        "plain,2,10,",
+        "note: two.txt: two items, on lines of two integers, read as plain: profits 3 4, weights "
+        "5 6; as pairs they would be profits 3 5, weights 4 6"},
+       {"two.kp", "2\n10\n\n1 4\n2 5\n", {}, "pairs,2,10,solver,1,1,,3,3,9,", ""},
+       {"three.txt",
+        "3 10\n1 2 3\n4 5 6\n",
+        {"--format", "pairs"},
+        "pairs,3,10,",
+        "note: three.txt: read as pairs as asked, but its lines show the plain layout"},
+   };
+   for (const Case& c : cases) {
+      TempDir dir;
+      dir.write(c.file, c.text);
+      std::vector<std::string> args = {"--seed", "1", "--iterations", "100", "--output", "csv"};
+      args.insert(args.end(), c.options.begin(), c.options.end());
+      args.push_back(c.file);
+      const RunResult run = runProgram(KP_SOLVE, dir.path(), args);
+      EXPECT_EQ(run.status, 0) << run.err;
+      const std::string row = std::string("\n") + c.file + "," + c.file + "," + c.row;
+      EXPECT_NE(run.out.find(row), std::string::npos) << run.out;
+      if (*c.note == '\0') {
+         EXPECT_EQ(run.err.find("note:"), std::string::npos) << run.err;
+      } else {
+         EXPECT_NE(run.err.find(c.note), std::string::npos) << run.err;
+      }
+   }
 }
 
 TEST(KpSolveFormats, PisingerCsvSolvesEachInstanceAgainstItsZ) {

@@ -18,7 +18,7 @@ knapsack::Format resolveFormatAndSay(const knapsack::Source& source, knapsack::F
    std::string note;
    const knapsack::Format format = knapsack::resolveFormat(source, requested, note);
    if (!note.empty()) {
-      std::cerr << "note: " << lexmill::escaped(source.file) << ": " << note
+      std::cerr << "note: " << lexmill::escaped(source.file) << ": " << lexmill::escaped(note)
                 << " (choose with --format)" << std::endl;
    }
    return format;
