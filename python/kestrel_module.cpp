@@ -218,6 +218,13 @@ void runWatchingSignals(std::size_t tasks, std::size_t jobs, std::atomic<bool>& 
    });
 }
 
+// The truth value of an observer's answer; an exception its __bool__ raises is raised here.
+bool truthOf(const py::object& answer) {
+   const int truth = PyObject_IsTrue(answer.ptr());
+   if (truth < 0) throw py::error_already_set();
+   return truth == 1;
+}
+
 // The compiled Instance: the library's own, with its name and a CSV instance's z.
 struct PyInstance {
    std::string name;
@@ -256,29 +263,49 @@ py::dict solveMade(const std::function<const knapsack::Instance&()>& make,
       throw py::value_error("on_interrupt must be \"raise\" or \"return\", not \"" + onInterrupt +
                             "\"");
    }
+   // Run r uses seed + r: past 2^32 - 1 it would wrap onto the seeds of other runs.
+   const std::uint32_t lastBase = std::numeric_limits<std::uint32_t>::max() -
+                                  static_cast<std::uint32_t>(runs - 1);
+   if (seed && *seed > lastBase) {
+      throw py::value_error("seed + runs - 1 must be at most 4294967295");
+   }
+   const auto started = std::chrono::steady_clock::now();
    const knapsack::Instance& instance = make();
-   const knapsack::PreparedInstance prepared(instance, knapsack::SolverOptions{}.coreRadius,
-                                             knapsack::SolverOptions{}.windowRadius);
-   const knapsack::InstanceBounds bounds = knapsack::boundsOf(prepared);
-   knapsack::BatchRecord batch =
-       knapsack::recordOf(prepared, bounds, method == "default" ? "solver" : method);
+   // The ranking and the bounds (0.7 s at 10^7 items) need no interpreter: other Python
+   // threads go on meanwhile. They count in the time limit, as in kp-solve.
+   std::optional<knapsack::PreparedInstance> ranked;
+   std::optional<knapsack::BatchRecord> record;
+   std::optional<knapsack::InstanceBounds> bounds;
+   {
+      py::gil_scoped_release released;
+      ranked.emplace(instance, knapsack::SolverOptions{}.coreRadius,
+                     knapsack::SolverOptions{}.windowRadius);
+      bounds = knapsack::boundsOf(*ranked);
+      record = knapsack::recordOf(*ranked, *bounds, method == "default" ? "solver" : method);
+   }
+   const knapsack::PreparedInstance& prepared = *ranked;
+   knapsack::BatchRecord& batch = *record;
+   const double setUpSeconds =
+       std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
 
    if (method == "greedy") {
       knapsack::RunRecord run;
       run.countsIterations = false;
       run.result.select(instance,
-                        bounds.greedy.value_or(std::vector<bool>(instance.size(), false)));
+                        bounds->greedy.value_or(std::vector<bool>(instance.size(), false)));
       run.result.stop = knapsack::Stop::Greedy;
       batch.runs.push_back(std::move(run));
       return resultDict(batch);
    }
 
-   const std::uint32_t base = seed ? *seed : std::random_device("default")();
+   std::random_device device("default");
+   const std::uint32_t base =
+       seed ? *seed : std::uniform_int_distribution<std::uint32_t>(0, lastBase)(device);
    knapsack::SolverOptions options;
    options.method = method == "exact"    ? knapsack::Method::Exact
                     : method == "anneal" ? knapsack::Method::Anneal
                                          : knapsack::Method::Prove;
-   options.timeLimit = timeLimit;
+   options.timeLimit = timeLimit > 0 ? std::max(1e-3, timeLimit - setUpSeconds) : 0.0;
    options.iterations = iterations.value_or(0);
    std::atomic<bool> stop{false};
    std::atomic<bool> callbackStop{false};  // the observer asked the runs to end
@@ -294,7 +321,7 @@ py::dict solveMade(const std::function<const knapsack::Instance&()>& make,
          stage["cycle"] = p.cycle;
          bool asked = false;
          try {
-            asked = PyObject_IsTrue(observer(stage).ptr()) == 1;
+            asked = truthOf(observer(stage));
          } catch (...) {
             stop = true;  // the other runs end too; the error is raised once they have
             throw;
@@ -518,7 +545,7 @@ public:
       if (callback.is_none()) return;
       py::dict stage = stageDict(s);
       stage["progress"] = s.progress;
-      stopAsked = PyObject_IsTrue(callback(stage).ptr()) == 1;
+      stopAsked = truthOf(callback(stage));
    }
    bool stopAfter(const kestrel::AnnealingStage&) override { return stopAsked; }
 

@@ -110,6 +110,8 @@ def test_the_exact_and_greedy_methods_and_the_formats():
     (lambda: kestrel.solve([1], [1], 3, time_limit=0), "needs an iteration budget"),
     (lambda: kestrel.solve([1], [1], 3, jobs=5000), "from 1 to 4096"),
     (lambda: kestrel.solve([1], [1], 3, method="magic"), "method must be"),
+    # Run r uses seed + r: the seeds once wrapped to 0, 1, ...
+    (lambda: kestrel.solve([1], [1], 3, seed=2 ** 32 - 1, runs=3), "seed . runs - 1 must be at most"),
     (lambda: kestrel.read_instance("/nonexistent.txt"), "no such file"),
     (lambda: kestrel.generate("correlated", 10), "no family"),
     (lambda: kestrel.generate("uncorrelated", 10 ** 9), "at most 100000000 items"),
@@ -274,6 +276,31 @@ def test_an_observer_that_answers_true_stops_the_run():
                                     method="anneal", time_limit=30, observer=lambda stage: True)
     assert solved.stop == "callback" and solved.runs[0].stop == "callback"
     assert solved.seconds < 5 and solved.feasible
+
+
+class RaisingTruth:
+    def __bool__(self):
+        raise ZeroDivisionError("no truth here")
+
+
+def raise_value_error(stage):
+    raise ValueError("stop here")
+
+
+# An observer's exception reaches the caller under every method: under the default it once
+# aborted the interpreter (the exact solver's thread was still running), and one raised by the
+# answer's truth value was lost.
+@pytest.mark.parametrize("observer, error", [(raise_value_error, ValueError),
+                                             (lambda stage: RaisingTruth(), ZeroDivisionError)])
+@pytest.mark.parametrize("method", ["default", "anneal"])
+def test_an_observer_that_raises_raises_in_the_caller(observer, error, method):
+    # Its exact solver takes about a second: the annealing reports stages before.
+    instance = kestrel.generate("strongly-correlated", 10000, range=100000, seed=1)
+    with pytest.raises(error):
+        kestrel.solve_instance(instance, time_limit=0.5, jobs=2, method=method, observer=observer)
+    problem = MaxCut(graph(10, 3), True)
+    with pytest.raises(error):
+        kestrel.anneal(problem, iterations=10 ** 5, seed=1, observer=observer)
 
 
 def test_solve_tells_the_observer_of_every_run():
