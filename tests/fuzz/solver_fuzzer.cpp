@@ -1,7 +1,9 @@
 // SPDX-License-Identifier: MIT
 // libFuzzer target: the solver against brute force. The bytes give an instance of at most 25
 // items (coefficients of mixed signs up to the 64-bit model's limit, any capacity), a method
-// and an iteration budget; a run whose answer brute force refutes is a bug.
+// and an iteration budget, or the default method under a time budget of 0.5 to 4 ms (whose
+// pauses fall where no iteration budget puts them), with or without the exact solver's thread;
+// a run whose answer brute force refutes is a bug.
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
@@ -31,8 +33,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
    if (size < 3) return 0;
    // Mostly small instances, a run a second or more: brute force on 25 items takes a while.
    const std::size_t n = data[0] % 8 == 0 ? 16 + data[0] % 10 : data[0] % 16;
-   const int method = data[1] % 3;
+   const int method = data[1] % 4;
    const std::uint64_t budget = std::uint64_t{1} << (data[2] % 16);
+   const std::uint8_t timing = data[2];
    data += 3;
    size -= 3;
    // Magnitudes below 2^62 / (n + 1): every sum of the instance fits in 64 bits.
@@ -46,11 +49,16 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
    const std::int64_t capacity = take(data, size) % (std::int64_t{1} << 62);
    const knapsack::Instance in(std::move(p), std::move(w), capacity);
    knapsack::SolverOptions options;
-   options.method = method == 0   ? knapsack::Method::Prove
-                    : method == 1 ? knapsack::Method::Anneal
-                                  : knapsack::Method::Exact;
+   options.method = method == 1   ? knapsack::Method::Anneal
+                    : method == 2 ? knapsack::Method::Exact
+                                  : knapsack::Method::Prove;
    options.timeLimit = 0;
    options.iterations = budget;
+   if (method == 3) {
+      options.timeLimit = 0.0005 * static_cast<double>(1 + timing % 8);
+      options.iterations = 0;
+      options.exactThread = timing % 16 >= 8;
+   }
    const knapsack::SolverResult r = knapsack::solve(in, options);
    if (const auto fault = testsupport::runFault(in, testsupport::bruteOptimum(in), r)) {
       std::cerr << "solver fault: " << *fault << " (n " << n << ", method " << method << ", budget "
