@@ -173,4 +173,54 @@ Instance generate(Family family, std::size_t n, std::int64_t range, std::uint32_
    return Instance(std::move(profits), std::move(weights), total / 2);
 }
 
+Instance generateGroups(const GroupsFamily& family, std::uint32_t seed) {
+   const std::size_t n = family.n;
+   if (n > maxGeneratedItems) {
+      throw std::invalid_argument("at most " + std::to_string(maxGeneratedItems) +
+                                  " items can be generated, not " + std::to_string(n));
+   }
+   if (family.groups < 2 || family.groups > 62) {
+      throw std::invalid_argument("groups must be from 2 to 62");
+   }
+   if (!(family.smallShare >= 0 && family.smallShare <= 1)) {
+      throw std::invalid_argument("the small items' share must be from 0 to 1");
+   }
+   if (!(family.epsilon >= 0 && family.epsilon <= 1)) {
+      throw std::invalid_argument("epsilon must be from 0 to 1");
+   }
+   if (family.capacity < 1 || family.smallRange < 1) {
+      throw std::invalid_argument("the capacity and the small range must be at least 1");
+   }
+   // Each coefficient is at most (1/2 + epsilon) c + s <= 1.5 c + s.
+   const long double largest = 1.5L * static_cast<long double>(family.capacity) +
+                               static_cast<long double>(family.smallRange);
+   if (largest * static_cast<long double>(n + 1) > std::ldexp(1.0L, 62)) {
+      throw std::invalid_argument("the coefficients of " + std::to_string(n) +
+                                  " items of that capacity would pass 2^62 in sum");
+   }
+   Draw draw(seed);
+   const auto small =
+       static_cast<std::size_t>(std::llround(family.smallShare * static_cast<double>(n)));
+   std::vector<std::int64_t> profits, weights;
+   profits.reserve(n);
+   weights.reserve(n);
+   for (std::size_t i = 0; i < small; ++i) {
+      profits.push_back(draw(1, family.smallRange));
+      weights.push_back(draw(1, family.smallRange));
+   }
+   const std::size_t large = n - small;
+   const auto groups = static_cast<std::size_t>(family.groups - 1);
+   for (std::size_t j = 1; j <= groups; ++j) {
+      const std::size_t size = large / groups + (j <= large % groups ? 1 : 0);
+      const auto base = static_cast<std::int64_t>(
+          std::floor((std::ldexp(1.0L, -static_cast<int>(j)) + family.epsilon) *
+                     static_cast<long double>(family.capacity)));
+      for (std::size_t i = 0; i < size; ++i) {
+         profits.push_back(base + draw(1, family.smallRange));
+         weights.push_back(base + draw(1, family.smallRange));
+      }
+   }
+   return Instance(std::move(profits), std::move(weights), family.capacity);
+}
+
 }  // namespace knapsack

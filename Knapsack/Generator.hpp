@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: MIT
-// Generator of reproducible instances: the classic families and the harder ones of Pisinger's
-// "Where are the hard knapsack problems?" (2005).
+// Generator of reproducible instances: the classic families, the harder ones of Pisinger's
+// "Where are the hard knapsack problems?" (2005), and the groups of nearly equal items of
+// Jooken, Leyman and De Causmaecker's "A new class of hard problem instances for the 0-1
+// knapsack problem" (2022).
 #pragma once
 
 #include <cstdint>
@@ -47,5 +49,26 @@ constexpr std::int64_t maxGeneratedRange(std::size_t n) {
 // the same instance on every platform. The capacity is half the total weight, in 64 bits.
 // Throws std::invalid_argument for n or a range past the limits above, or a range below 1.
 Instance generate(Family family, std::size_t n, std::int64_t range, std::uint32_t seed);
+
+// The groups family: of n items, a share `smallShare` (rounded) are small, profit and weight
+// drawn independently from 1 to `smallRange`; the rest are split evenly (the first groups take
+// one more when it does not divide) into groups - 1 groups, group j = 1 ... groups - 1 of items
+// whose profit and weight are each floor((1/2^j + epsilon) capacity) plus an independent draw
+// from 1 to smallRange. The paper's grid: n 400 to 1200, capacity 10^6, 10^8 or 10^10, groups
+// 2, 6, 10 or 14, smallShare 0.1 to 0.3, epsilon 0 to 0.1, smallRange 100 to 300.
+struct GroupsFamily {
+   std::size_t n = 1000;
+   std::int64_t capacity = 1000000;
+   int groups = 2;
+   double smallShare = 0.1;
+   double epsilon = 0;
+   std::int64_t smallRange = 100;
+};
+
+// The instance of `family` from `seed`, the same on every platform; small items first, then the
+// groups in order. Throws std::invalid_argument for a count past maxGeneratedItems, groups
+// below 2 or past 62, a share outside [0, 1], epsilon outside [0, 1], a capacity or small range
+// below 1, or coefficients whose sum would pass 2^62.
+Instance generateGroups(const GroupsFamily& family, std::uint32_t seed);
 
 }  // namespace knapsack

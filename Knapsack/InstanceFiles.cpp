@@ -244,6 +244,59 @@ std::size_t fullLines(const std::string& text) {
    return lines;
 }
 
+// The indexed layout: n, then n lines "i p w" numbered from 0 or 1 in order, then the
+// capacity; nothing after it.
+Instance readIndexed(const std::string& text) {
+   bool cut = false;
+   const std::vector<std::string> lines = linesOf(text, cut);
+   std::size_t k = 0;
+   const auto nextLine = [&]() -> std::vector<std::string> {
+      while (k < lines.size() && isBlank(lines[k])) ++k;
+      if (k == lines.size()) return {};
+      return tokensOf(lines[k++]);
+   };
+   const std::vector<std::string> count = nextLine();
+   if (count.size() != 1) throw InstanceError("line " + std::to_string(k) + ": n alone is needed");
+   const std::int64_t n = wholeNumber(count[0], "n", k);
+   if (n < 0) throw InstanceError("line " + std::to_string(k) + ": n is negative");
+   // Each item takes a line: a count beyond the lines there are is refused before any memory.
+   if (static_cast<std::uint64_t>(n) > lines.size()) {
+      throw InstanceError("n is " + std::to_string(n) + " but the file has " +
+                          std::to_string(lines.size()) + " lines");
+   }
+   std::vector<std::int64_t> profits, weights;
+   std::int64_t first = 0;
+   for (std::int64_t i = 0; i < n; ++i) {
+      const std::vector<std::string> item = nextLine();
+      if (item.empty()) {
+         throw InstanceError("the file ends after " + std::to_string(i) + " of its " +
+                             std::to_string(n) + " items");
+      }
+      if (item.size() != 3) {
+         throw InstanceError("line " + std::to_string(k) + ": \"i p w\" is needed");
+      }
+      const std::int64_t index = wholeNumber(item[0], "the index", k);
+      if (i == 0 && (index == 0 || index == 1)) first = index;
+      if (index != first + i) {
+         throw InstanceError("line " + std::to_string(k) + ": item " + std::to_string(i + 1) +
+                             " is numbered " + item[0]);
+      }
+      profits.push_back(wholeNumber(item[1], "the profit", k));
+      weights.push_back(wholeNumber(item[2], "the weight", k));
+   }
+   const std::vector<std::string> capacity = nextLine();
+   if (capacity.size() != 1) {
+      throw InstanceError(capacity.empty()
+                              ? "the file ends before the capacity"
+                              : "line " + std::to_string(k) + ": the capacity alone is needed");
+   }
+   const std::int64_t c = wholeNumber(capacity[0], "the capacity", k);
+   if (!nextLine().empty()) {
+      throw InstanceError("line " + std::to_string(k) + ": more follows the capacity");
+   }
+   return Instance(std::move(profits), std::move(weights), c);
+}
+
 // Whether `text` holds the 2 + 2n integers of a whole plain or pairs instance.
 bool holdsAnInstance(const std::string& text) {
    const std::vector<std::string> tokens = tokensOf(text);
@@ -292,6 +345,19 @@ Format layoutOf(const std::string& prefix, std::string& note) {
          return Format::Csv;
       }
    }
+   // The indexed layout: n alone, then "i p w".
+   {
+      std::size_t at = k;
+      while (at < lines.size() && isBlank(lines[at])) ++at;
+      const std::vector<std::string> first =
+          at < lines.size() ? tokensOf(lines[at]) : std::vector<std::string>{};
+      std::size_t next = at + 1;
+      while (next < lines.size() && isBlank(lines[next])) ++next;
+      if (first.size() == 1 && next < lines.size() && tokensOf(lines[next]).size() == 3 &&
+          !(cut && next + 1 == lines.size())) {
+         return Format::Indexed;
+      }
+   }
    // n and Q, on one line or two; then the first line of items tells the layout.
    std::vector<std::string> header;
    for (; k < lines.size() && header.size() < 2; ++k) {
@@ -337,20 +403,24 @@ std::string formatName(Format format) {
          return "pairs";
       case Format::Csv:
          return "csv";
+      case Format::Indexed:
+         return "indexed";
    }
    return "";
 }
 
 std::vector<std::string> formatNames() {
    std::vector<std::string> names;
-   for (Format format : {Format::Auto, Format::Plain, Format::Pairs, Format::Csv}) {
+   for (Format format :
+        {Format::Auto, Format::Plain, Format::Pairs, Format::Csv, Format::Indexed}) {
       names.push_back(formatName(format));
    }
    return names;
 }
 
 std::optional<Format> formatFromName(const std::string& name) {
-   for (Format format : {Format::Auto, Format::Plain, Format::Pairs, Format::Csv}) {
+   for (Format format :
+        {Format::Auto, Format::Plain, Format::Pairs, Format::Csv, Format::Indexed}) {
       if (formatName(format) == name) return format;
    }
    return std::nullopt;
@@ -426,19 +496,23 @@ Format resolveFormat(const Source& source, Format requested, std::string& note) 
 std::vector<LoadedInstance> readInstances(const Source& source, Format format,
                                           std::vector<std::string>& notes,
                                           std::vector<std::string>* skipped) {
-   if (format == Format::Csv) {
-      if (!source.text) {
-         Source whole = source;
-         if (source.stream) {
-            whole.text = wholeText(source);
-         } else {
-            std::ifstream in(source.file, std::ios::binary);
-            whole.text = std::string(std::istreambuf_iterator<char>(in), {});
-            if (in.bad()) throw InstanceError("the file could not be read");
-         }
-         return readCsv(whole, notes, skipped);
+   if (format == Format::Csv || format == Format::Indexed) {
+      Source whole = source;
+      if (!source.text && source.stream) {
+         whole.text = wholeText(source);
+      } else if (!source.text) {
+         std::ifstream in(source.file, std::ios::binary);
+         whole.text = std::string(std::istreambuf_iterator<char>(in), {});
+         if (in.bad()) throw InstanceError("the file could not be read");
       }
-      return readCsv(source, notes, skipped);
+      if (format == Format::Csv) return readCsv(whole, notes, skipped);
+      LoadedInstance loaded;
+      loaded.file = loaded.name = source.file;
+      loaded.format = format;
+      loaded.instance = readIndexed(*whole.text);
+      std::vector<LoadedInstance> instances;
+      instances.push_back(std::move(loaded));
+      return instances;
    }
    const Layout layout = format == Format::Pairs ? Layout::Pairs : Layout::Plain;
    LoadedInstance loaded;

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 // Instance files: opening one once (a regular file, standard input, a FIFO), telling its layout
-// (plain, pairs, Pisinger's CSV of many instances), and reading every instance it holds.
+// (plain, pairs, Pisinger's CSV of many instances, the indexed layout of Jooken, Leyman and De
+// Causmaecker's set), and reading every instance it holds.
 #pragma once
 
 #include <cstdint>
@@ -16,8 +17,9 @@
 namespace knapsack {
 
 // How an instance file is laid out; Auto tells the layouts apart by the first lines. kplib's
-// .kp files (n, the capacity, then a profit and a weight per line) are pairs.
-enum class Format { Auto, Plain, Pairs, Csv };
+// .kp files (n, the capacity, then a profit and a weight per line) are pairs. Indexed: n, then
+// n lines "i p w" numbered from 0 or 1, then the capacity.
+enum class Format { Auto, Plain, Pairs, Csv, Indexed };
 
 // One instance as read, with where it came from.
 struct LoadedInstance {
@@ -51,7 +53,7 @@ Source openSource(const std::string& file, bool tellLayout = true);
 // settle it, `note` says which was chosen and why.
 Format resolveFormat(const Source& source, Format requested, std::string& note);
 
-// Every instance of `source` in `format` (Plain, Pairs or Csv). Throws FormatError (or
+// Every instance of `source` in `format` (Plain, Pairs, Csv or Indexed). Throws FormatError (or
 // InvalidInstance) with the fault; adds to `notes` what the reader noticed (a CSV
 // instance whose x disagrees with its z). With `skipped`, a CSV instance that cannot be used is
 // left out, its fault added there, and the others are read; the file is refused only when none
@@ -60,7 +62,7 @@ std::vector<LoadedInstance> readInstances(const Source& source, Format format,
                                           std::vector<std::string>& notes,
                                           std::vector<std::string>* skipped = nullptr);
 
-// "auto", "plain", "pairs" or "csv".
+// "auto", "plain", "pairs", "csv" or "indexed".
 std::string formatName(Format format);
 // The format of one of those names, if it is one.
 std::optional<Format> formatFromName(const std::string& name);

@@ -264,8 +264,8 @@ py::dict solveMade(const std::function<const knapsack::Instance&()>& make,
                             "\"");
    }
    // Run r uses seed + r: past 2^32 - 1 it would wrap onto the seeds of other runs.
-   const std::uint32_t lastBase = std::numeric_limits<std::uint32_t>::max() -
-                                  static_cast<std::uint32_t>(runs - 1);
+   const std::uint32_t lastBase =
+       std::numeric_limits<std::uint32_t>::max() - static_cast<std::uint32_t>(runs - 1);
    if (seed && *seed > lastBase) {
       throw py::value_error("seed + runs - 1 must be at most 4294967295");
    }
@@ -383,7 +383,8 @@ std::vector<PyInstance> readInstances(const std::string& path, const std::string
    using knapsack::Format;
    const std::optional<Format> requested = knapsack::formatFromName(format);
    if (!requested) {
-      throw py::value_error("format must be auto, plain, pairs or csv, not \"" + format + "\"");
+      throw py::value_error("format must be auto, plain, pairs, csv or indexed, not \"" + format +
+                            "\"");
    }
    try {
       const knapsack::Source source = knapsack::openSource(path, *requested == Format::Auto);

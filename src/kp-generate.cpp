@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <iostream>
 #include <optional>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -18,6 +19,7 @@ int run(int argc, char** argv) {
    std::vector<std::string> names;
    for (knapsack::Family family : knapsack::allFamilies())
       names.push_back(knapsack::familyName(family));
+   names.push_back("groups");
    std::string familyText;
    for (const std::string& name : names) familyText += (familyText.empty() ? "" : ", ") + name;
 
@@ -25,7 +27,11 @@ int run(int argc, char** argv) {
        "Writes a reproducible 0/1 knapsack instance in the plain layout (n, the capacity, "
        "the n profits, the n weights) on standard output, in 64-bit integers. Coefficients "
        "are drawn from 1 to R; the capacity is half the total weight. Families: " +
-           familyText + ".",
+           familyText +
+           ". The groups family (Jooken, Leyman and De Causmaecker, 2022) has a capacity C of "
+           "its own: a share F of the items are small (profit and weight from 1 to S), the "
+           "others are split evenly into G - 1 groups, group j of items whose profit and "
+           "weight are each floor((1/2^j + E) C) plus a draw from 1 to S.",
        "kp-generate");
    app.set_version_flag("-V,--version", std::string("kp-generate ") + KP_VERSION);
    std::string family;
@@ -45,6 +51,27 @@ int run(int argc, char** argv) {
        ->capture_default_str()
        ->type_name("R");
    app.add_option("-s,--seed", seed, "the seed")->capture_default_str()->type_name("S");
+   knapsack::GroupsFamily groups;
+   const auto groupOption = [&](const char* name, auto& value, const char* what) {
+      return app.add_option(name, value, std::string("(groups) ") + what)
+          ->capture_default_str()
+          ->group("The groups family");
+   };
+   groupOption("-c,--capacity", groups.capacity, "the capacity C")
+       ->check(CLI::Range(std::int64_t{1}, std::int64_t{1} << 56))
+       ->type_name("C");
+   groupOption("-g,--groups", groups.groups, "G: G - 1 groups of large items")
+       ->check(CLI::Range(2, 62))
+       ->type_name("G");
+   groupOption("-f,--small-share", groups.smallShare, "F, the share of small items")
+       ->check(CLI::Range(0.0, 1.0))
+       ->type_name("F");
+   groupOption("-e,--epsilon", groups.epsilon, "E, the groups' offset from 1/2^j")
+       ->check(CLI::Range(0.0, 1.0))
+       ->type_name("E");
+   groupOption("--small-range", groups.smallRange, "S, the small items' range and the spread")
+       ->check(CLI::Range(std::int64_t{1}, std::int64_t{1} << 40))
+       ->type_name("S");
    try {
       app.parse(argc, argv);
    } catch (const CLI::CallForHelp&) {
@@ -56,6 +83,29 @@ int run(int argc, char** argv) {
    } catch (const CLI::ParseError& e) {
       std::cerr << "kp-generate: " << e.what() << "\nRun kp-generate --help for the options."
                 << std::endl;
+      return 2;
+   }
+   const bool groupOptions = app.count("--capacity") + app.count("--groups") +
+                                 app.count("--small-share") + app.count("--epsilon") +
+                                 app.count("--small-range") >
+                             0;
+   if (family == "groups") {
+      if (app.count("--range")) {
+         std::cerr << "kp-generate: the groups family takes --small-range, not --range\n";
+         return 2;
+      }
+      groups.n = n;
+      try {
+         knapsack::writeInstance(std::cout, knapsack::generateGroups(groups, seed));
+      } catch (const std::invalid_argument& e) {
+         std::cerr << "kp-generate: " << e.what() << "\n";
+         return 2;
+      }
+      return 0;
+   }
+   if (groupOptions) {
+      std::cerr << "kp-generate: --capacity, --groups, --small-share, --epsilon and "
+                   "--small-range are the groups family's\n";
       return 2;
    }
    const knapsack::Family chosen = *knapsack::familyFromName(family);

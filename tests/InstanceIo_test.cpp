@@ -129,6 +129,18 @@ TEST(InstanceFiles, TellsEachLayoutAndReadsItsInstances) {
              {1, 2},
              {4, 5},
              9000000000},
+            {"indexed from 1",
+             "3\n1 1 4\n2 2 5\n3 3 6\n10\n",
+             Format::Indexed,
+             {1, 2, 3},
+             {4, 5, 6},
+             10},
+            {"indexed from 0",
+             "2\n0 1 4\n1 2 5\n10000000000\n",
+             Format::Indexed,
+             {1, 2},
+             {4, 5},
+             10000000000},
         }) {
       knapsack::Source source;
       source.file = c.what;
@@ -146,6 +158,35 @@ TEST(InstanceFiles, TellsEachLayoutAndReadsItsInstances) {
       if (c.format == Format::Csv) {
          EXPECT_EQ(read[0].name, "knapPI_x");
          EXPECT_EQ(read[0].fileOptimum, 3);
+      }
+   }
+}
+
+// The indexed layout's faults, each named with its line.
+TEST(InstanceFiles, IndexedFilesThatAreNotWholeSayWhy) {
+   const struct {
+      const char* text;
+      const char* message;
+   } cases[] = {
+       {"3\n1 1 4\n2 2 5\n", "the file ends after 2 of its 3 items"},
+       {"2\n1 1 4\n2 2 5\n", "the file ends before the capacity"},
+       {"2\n1 1 4\n3 2 5\n9\n", "line 3: item 2 is numbered 3"},
+       {"2\n1 1 4\n2 2\n9\n", "line 3: \"i p w\" is needed"},
+       {"2\n1 1 4\n2 2 5\n9\n7\n", "line 5: more follows the capacity"},
+       {"2\n1 1 x\n2 2 5\n9\n", "line 2: the weight is not a whole number in 64 bits: \"x\""},
+       {"1000000\n1 1 4\n", "n is 1000000 but the file has 2 lines"},
+   };
+   for (const auto& c : cases) {
+      knapsack::Source source;
+      source.file = "x";
+      source.text = c.text;
+      source.prefix = c.text;
+      std::vector<std::string> notes;
+      try {
+         knapsack::readInstances(source, knapsack::Format::Indexed, notes);
+         ADD_FAILURE() << "no error for " << c.text;
+      } catch (const knapsack::FormatError& e) {
+         EXPECT_NE(std::string(e.what()).find(c.message), std::string::npos) << e.what();
       }
    }
 }

@@ -861,6 +861,41 @@ TEST(KnapsackGenerator, FamiliesAreReproducibleAndNamed) {
    EXPECT_EQ(wide.capacity(), (wide.weight(0) + wide.weight(1) + wide.weight(2)) / 2);
 }
 
+// The groups family: the same seed gives the same instance; the small items and the groups
+// hold the coefficients the family says, the groups split evenly.
+TEST(KnapsackGenerator, TheGroupsFamilyHasItsStructure) {
+   knapsack::GroupsFamily family;
+   family.n = 1000;
+   family.capacity = 100000000;
+   family.groups = 6;
+   family.smallShare = 0.2;
+   family.epsilon = 1e-4;
+   family.smallRange = 200;
+   const Instance a = knapsack::generateGroups(family, 7);
+   EXPECT_EQ(a.profits(), knapsack::generateGroups(family, 7).profits());
+   EXPECT_EQ(a.weights(), knapsack::generateGroups(family, 7).weights());
+   EXPECT_NE(a.profits(), knapsack::generateGroups(family, 8).profits());
+   ASSERT_EQ(a.size(), 1000u);
+   EXPECT_EQ(a.capacity(), 100000000);
+   for (std::size_t i = 0; i < 200; ++i) {  // small items first
+      EXPECT_GE(a.profit(i), 1);
+      EXPECT_LE(a.profit(i), 200);
+      EXPECT_GE(a.weight(i), 1);
+      EXPECT_LE(a.weight(i), 200);
+   }
+   for (std::size_t j = 1; j <= 5; ++j) {                  // then 5 groups of 160
+      const std::int64_t base = (100000000 >> j) + 10000;  // (1/2^j + 10^-4) 10^8, exactly
+      for (std::size_t i = 200 + (j - 1) * 160; i < 200 + j * 160; ++i) {
+         EXPECT_GT(a.profit(i), base) << i;
+         EXPECT_LE(a.profit(i), base + 200) << i;
+         EXPECT_GT(a.weight(i), base) << i;
+         EXPECT_LE(a.weight(i), base + 200) << i;
+      }
+   }
+   family.groups = 1;
+   EXPECT_THROW(knapsack::generateGroups(family, 1), std::invalid_argument);
+}
+
 TEST(KnapsackGenerator, AWrittenInstanceLoadsBackInTheProgram) {
    const Instance generated = knapsack::generate(knapsack::Family::Circle, 50, 100, 3);
    std::ostringstream text;

@@ -215,7 +215,7 @@ def solve_instance(instance: Instance, *, time_limit: Optional[float] = None,
 
 
 def read_instances(path: str, format: str = "auto") -> List[Instance]:
-    """Every instance of a file: plain, pairs or Pisinger's CSV (auto tells them apart)."""
+    """Every instance of a file: plain, pairs, Pisinger's CSV or indexed (auto tells them apart)."""
     return [Instance._of(native) for native in _kestrel.read_instances(str(path), format)]
 
 

@@ -292,8 +292,9 @@ Options parseOptions(int argc, const char* const* argv) {
    if (program && o.instances.size() > 1) {
       throw UsageError("--method program takes one instance file");
    }
-   if (program && o.format == Format::Csv) {
-      throw UsageError("--method program reads the plain or the pairs layout, not csv");
+   if (program && (o.format == Format::Csv || o.format == Format::Indexed)) {
+      throw UsageError("--method program reads the plain or the pairs layout, not " +
+                       knapsack::formatName(o.format));
    }
    // The trace file is truncated when it opens: never one of the instances (by device and
    // inode, so that another name for the same file is caught too).

@@ -301,6 +301,10 @@ int kpsolve::runProgramMethod(const Options& given) {
       const knapsack::Source source =
           knapsack::openSource(o.instance, given.format == kpsolve::Format::Auto);
       const kpsolve::Format format = kpsolve::resolveFormatAndSay(source, given.format);
+      if (format == kpsolve::Format::Indexed) {
+         throw InstanceError(
+             "an indexed instance file; --method program reads one plain or pairs instance");
+      }
       if (format == kpsolve::Format::Csv) {
          throw InstanceError(
              "a csv file of instances; --method program reads one plain or pairs instance");
