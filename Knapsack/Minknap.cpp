@@ -53,7 +53,11 @@ bool Minknap::prepare(const std::function<bool()>& stopped) {
       ownForm_ = std::make_unique<StandardForm>(original_);
       form_ = ownForm_.get();
    }
-   standard_ = &form_->reduced();
+   if (!mergeTried_) {
+      mergeTried_ = true;
+      merging_ = MergedItems::of(form_->reduced());
+   }
+   standard_ = merging_ ? &merging_->merged() : &form_->reduced();
    capacity_ = standard_->capacity();
    if (capacity_ < 0) {
       status_ = ExactStatus::NoFit;
@@ -465,9 +469,13 @@ ExactStatus Minknap::merge(const ExactControl& control, std::uint64_t workEnd) {
    return ExactStatus::Proved;
 }
 
+std::vector<bool> Minknap::unmerged(std::vector<bool> x) const {
+   return merging_ ? merging_->expand(x) : x;
+}
+
 std::vector<bool> Minknap::ownSelection(const ExactControl& control) const {
    if (!prepared_ || best_.profit < 0) return {};
-   if (!best_.fromState) return form_->expand(best_.selection);
+   if (!best_.fromState) return form_->expand(unmerged(best_.selection));
    const Instance& in = *standard_;
    std::vector<bool> x(in.size(), false);
    for (std::size_t k = 0; k < break_; ++k) x[positions_[k]] = true;
@@ -482,10 +490,10 @@ std::vector<bool> Minknap::ownSelection(const ExactControl& control) const {
    if (firstKnown > 0) {
       std::optional<std::vector<bool>> whole =
           recoverEarlierSteps(std::move(x), firstKnown, control);
-      if (!whole) return form_->expand(best_.selection);
+      if (!whole) return form_->expand(unmerged(best_.selection));
       x = std::move(*whole);
    }
-   return form_->expand(x);
+   return form_->expand(unmerged(std::move(x)));
 }
 
 // The items of steps [0, firstKnown) form a knapsack of their own: the room the others leave,

@@ -5,7 +5,8 @@
 // not yet added, and items are reduced by a bound before they enter. A run can be paused and
 // resumed, and takes lower bounds found elsewhere (the annealing's) to prune with. When the
 // states grow, the bound from a cardinality constraint (CardinalityBound.hpp) tightens the
-// upper bound, and proves the answer once the lower bound meets it.
+// upper bound, and proves the answer once the lower bound meets it. Equal items are merged
+// first, when many are (EqualItems.hpp).
 #pragma once
 
 #include <atomic>
@@ -15,6 +16,7 @@
 #include <optional>
 #include <vector>
 
+#include "Knapsack/EqualItems.hpp"
 #include "Knapsack/Instance.hpp"
 
 namespace knapsack {
@@ -137,7 +139,10 @@ private:
    const Instance& original_;
    std::unique_ptr<StandardForm> ownForm_;  // made by prepare() when none was given
    const StandardForm* form_ = nullptr;
-   const Instance* standard_ = nullptr;
+   std::optional<MergedItems> merging_;  // equal items of the standard form merged, if many
+   bool mergeTried_ = false;
+   const Instance* standard_ = nullptr;                    // the standard form, or its merged items
+   std::vector<bool> unmerged(std::vector<bool> x) const;  // of standard_, to the form's
    std::int64_t capacity_ = 0;
    std::size_t maxStates_;
    bool prepared_ = false;

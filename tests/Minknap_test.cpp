@@ -7,6 +7,7 @@
 #include <climits>
 #include <cstdint>
 #include <fstream>
+#include <optional>
 #include <random>
 #include <sstream>
 #include <string>
@@ -17,6 +18,7 @@
 #include "Knapsack/Bounds.hpp"
 #include "Knapsack/CardinalityBound.hpp"
 #include "Knapsack/DynamicProgramming.hpp"
+#include "Knapsack/EqualItems.hpp"
 #include "Knapsack/Generator.hpp"
 #include "Knapsack/InstanceIo.hpp"
 #include "Knapsack/Minknap.hpp"
@@ -130,6 +132,42 @@ TEST(Minknap, OnAPreparedStandardFormAnswersAsOnTheInstance) {
       EXPECT_EQ(own.ownProfit(), shared.ownProfit()) << round;
       EXPECT_EQ(own.ownSelection(), shared.ownSelection()) << round;
    }
+}
+
+// Equal items merged in binary: a selection of the merged items maps back to one of the
+// instance with the same totals, every count of a kind is reachable, and the solver on
+// instances of few kinds (where it merges) agrees with brute force.
+TEST(MergedItems, MapsSelectionsBackWithTheirTotalsAndKeepsTheOptimum) {
+   std::mt19937_64 gen(41);
+   for (int round = 0; round < 60; ++round) {
+      const std::size_t n = 12 + gen() % 9;  // merging shrinks them by a quarter at least
+      const std::size_t kinds = 1 + gen() % 3;
+      std::vector<std::int64_t> kindProfit(kinds), kindWeight(kinds), p, w;
+      for (std::size_t k = 0; k < kinds; ++k) {
+         kindProfit[k] = 1 + static_cast<std::int64_t>(gen() % 50);
+         kindWeight[k] = 1 + static_cast<std::int64_t>(gen() % 50);
+      }
+      std::int64_t total = 0;
+      for (std::size_t i = 0; i < n; ++i) {
+         const std::size_t k = gen() % kinds;
+         p.push_back(kindProfit[k]);
+         w.push_back(kindWeight[k]);
+         total += kindWeight[k];
+      }
+      const Instance in(p, w, static_cast<std::int64_t>(gen() % static_cast<std::uint64_t>(total)));
+      const std::optional<knapsack::MergedItems> merged = knapsack::MergedItems::of(in);
+      ASSERT_TRUE(merged) << round;
+      EXPECT_LE(merged->merged().size(), kinds * 5) << round;  // 20 equal items: 5 pieces
+      std::vector<bool> pick(merged->merged().size());
+      for (std::size_t i = 0; i < pick.size(); ++i) pick[i] = gen() % 2;
+      const knapsack::Totals mergedTotals = knapsack::totalsOf(merged->merged(), pick);
+      const knapsack::Totals back = knapsack::totalsOf(in, merged->expand(pick));
+      EXPECT_EQ(back.profit, mergedTotals.profit) << round;
+      EXPECT_EQ(back.weight, mergedTotals.weight) << round;
+      expectSolved(in, bruteOptimum(in), "few kinds, round " + std::to_string(round));
+   }
+   // Distinct items are not merged.
+   EXPECT_FALSE(knapsack::MergedItems::of(Instance({1, 2, 3}, {4, 5, 6}, 7)));
 }
 
 // The Bellman table as the oracle on every family, with cores of hundreds of items: the

@@ -242,13 +242,29 @@ def interrupted_run(script):
     return out, time.monotonic() - sent, child.returncode
 
 
+# Groups of nearly equal items (Jooken, Leyman and De Causmaecker's hard family): far from
+# proved in a minute.
+HARD_GROUPS = (
+    "import random\n"
+    "draw = random.Random(1)\n"
+    "profits = [draw.randint(1, 200) for _ in range(400)]\n"
+    "weights = [draw.randint(1, 200) for _ in range(400)]\n"
+    "for j in range(1, 6):\n"
+    "    base = int((1 / 2 ** j + 1e-4) * 10 ** 8)\n"
+    "    profits += [base + draw.randint(1, 200) for _ in range(160)]\n"
+    "    weights += [base + draw.randint(1, 200) for _ in range(160)]\n"
+    "inst = kestrel.Instance(profits, weights, 10 ** 8)\n"
+)
+
+
 # The default on an instance that takes the exact solver minutes, and the annealing alone.
-@pytest.mark.parametrize("method, family, n", [("default", "spanner-weakly-correlated", 100000),
-                                               ("anneal", "strongly-correlated", 20000)])
-def test_ctrl_c_raises_keyboard_interrupt(method, family, n):
+@pytest.mark.parametrize("method, make", [
+    ("default", HARD_GROUPS),
+    ("anneal", "inst = kestrel.generate('strongly-correlated', 20000, seed=2)\n")])
+def test_ctrl_c_raises_keyboard_interrupt(method, make):
     script = (
         "import kestrel, sys\n"
-        f"inst = kestrel.generate('{family}', {n}, seed=2)\n"
+        + make +
         "print('ready', flush=True)\n"
         "try:\n"
         f"    kestrel.solve_instance(inst, time_limit=60, seed=1, runs=2, jobs=4, method='{method}')\n"
