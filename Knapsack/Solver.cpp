@@ -112,8 +112,9 @@ std::size_t runThreads(SolverOptions& options, std::size_t allowed, std::size_t 
    const bool pairs =
        options.method == Method::Prove && options.iterations == 0 && options.exactThread;
    const std::size_t threads = std::min(pairs ? allowed / 2 : allowed, runs);
-   if (options.exactMemory == 0)
-      options.exactMemory = machineMemory() / 2 / std::max<std::size_t>(threads, 1);
+   // The memory given (or half the machine's) is shared by the runs at once.
+   const std::size_t total = options.exactMemory > 0 ? options.exactMemory : machineMemory() / 2;
+   options.exactMemory = std::max<std::size_t>(total / std::max<std::size_t>(threads, 1), 1);
    return threads;
 }
 

@@ -109,8 +109,8 @@ bool worseResult(const SolverResult& a, const SolverResult& b);
 
 // The threads for `runs` runs at once when `allowed` may be used, at most one per run. Under a
 // time budget a proving run gives its exact solver a thread of its own when two or more are
-// allowed (set in `options`), and then half of them run the runs. The default memory of the
-// exact solver (`options.exactMemory` 0) becomes its share of half the machine's memory.
+// allowed (set in `options`), and then half of them run the runs. The exact solver's memory
+// (`options.exactMemory`, or when 0 half the machine's) becomes each run's share of it.
 std::size_t runThreads(SolverOptions& options, std::size_t allowed, std::size_t runs);
 
 // The machine's physical memory in bytes (0 when it cannot be told).

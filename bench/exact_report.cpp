@@ -1,13 +1,17 @@
 // SPDX-License-Identifier: MIT
-// Exact report: on one generated instance of each family, size and coefficient range, the time
-// the default method (exact solver and annealing) and the exact solver alone take to a proven
-// optimum, the annealing alone's gap at the default's time, and where nothing is proved within
-// the budget, the gap of the bound proved and of Dantzig's. Prints one Markdown table.
+// Exact report: on one generated instance of each family, size and coefficient range (and of
+// the groups family, for each capacity and group count asked for), the time the default method
+// (exact solver and annealing) and the exact solver alone take to a proven optimum, the
+// annealing alone's gap at the default's time, where nothing is proved within the budget the
+// gap of the bound proved and of Dantzig's and how long the runs took against the budget.
+// Prints one Markdown table.
 #include <algorithm>
 #include <atomic>
 #include <cstdint>
+#include <functional>
 #include <iomanip>
 #include <iostream>
+#include <limits>
 #include <optional>
 #include <sstream>
 #include <string>
@@ -26,14 +30,19 @@ struct Settings {
    double seconds = 10;
    std::vector<std::size_t> sizes = {1000, 10000, 100000};
    std::vector<std::int64_t> ranges = {1000, 100000, 10000000};
-   std::vector<std::string> families;  // empty: all
+   std::vector<std::string> families;  // empty: all; "none": only the groups family's rows
+   // The groups family: one instance of each capacity and group count, at these sizes.
+   std::vector<std::size_t> groupSizes;
+   std::vector<std::int64_t> groupCapacities = {1000000, 100000000, 10000000000};
+   std::vector<int> groupCounts = {2, 6, 10, 14};
    unsigned jobs = 4;
 };
 
 struct Row {
-   knapsack::Family family{};
+   std::string name;   // the family, with the groups family's parameters
+   std::string range;  // R, or the groups family's capacity
    std::size_t n = 0;
-   std::int64_t range = 0;
+   std::function<knapsack::Instance()> make;
    knapsack::SolverResult proving, exact, annealing;
    // Where the default needs more than a second: both at one second.
    std::optional<knapsack::SolverResult> provingAtOne, annealingAtOne;
@@ -75,7 +84,17 @@ std::optional<int> parse(int argc, char** argv, Settings& s) {
    app.add_option("--ranges", s.ranges, "coefficient ranges R")
        ->delimiter(',')
        ->capture_default_str();
-   app.add_option("--families", s.families, "family names (default: all)")->delimiter(',');
+   app.add_option("--families", s.families, "family names (default: all; none: no family)")
+       ->delimiter(',');
+   app.add_option("--group-sizes", s.groupSizes,
+                  "item counts of the groups family (f 0.2, epsilon 1e-4, s 200; default: none)")
+       ->delimiter(',');
+   app.add_option("--group-capacities", s.groupCapacities, "its capacities")
+       ->delimiter(',')
+       ->capture_default_str();
+   app.add_option("--group-counts", s.groupCounts, "its group counts g")
+       ->delimiter(',')
+       ->capture_default_str();
    app.add_option("-j,--jobs", s.jobs, "instances at once (each default run takes two threads)")
        ->check(CLI::Range(1u, 4096u))
        ->capture_default_str();
@@ -94,6 +113,7 @@ int main(int argc, char** argv) {
    if (const auto status = parse(argc, argv, s)) return *status;
    std::vector<knapsack::Family> families;
    for (const std::string& name : s.families) {
+      if (name == "none") continue;
       const auto family = knapsack::familyFromName(name);
       if (!family) {
          std::cerr << "exact_report: no family named " << name << "\n";
@@ -101,16 +121,36 @@ int main(int argc, char** argv) {
       }
       families.push_back(*family);
    }
-   if (families.empty()) families = knapsack::allFamilies();
+   if (s.families.empty()) families = knapsack::allFamilies();
 
    std::vector<Row> rows;
    for (knapsack::Family family : families) {
       for (std::size_t n : s.sizes) {
          for (std::int64_t range : s.ranges) {
             Row row;
-            row.family = family;
+            row.name = knapsack::familyName(family);
             row.n = n;
-            row.range = range;
+            row.range = std::to_string(range);
+            row.make = [family, n, range] { return knapsack::generate(family, n, range, 1); };
+            rows.push_back(row);
+         }
+      }
+   }
+   for (std::size_t n : s.groupSizes) {
+      for (std::int64_t capacity : s.groupCapacities) {
+         for (int groups : s.groupCounts) {
+            knapsack::GroupsFamily family;
+            family.n = n;
+            family.capacity = capacity;
+            family.groups = groups;
+            family.smallShare = 0.2;
+            family.epsilon = 1e-4;
+            family.smallRange = 200;
+            Row row;
+            row.name = "groups, g = " + std::to_string(groups);
+            row.n = n;
+            row.range = "c = " + std::to_string(capacity);
+            row.make = [family] { return knapsack::generateGroups(family, 1); };
             rows.push_back(row);
          }
       }
@@ -120,7 +160,7 @@ int main(int argc, char** argv) {
       for (std::size_t t = next++; t < rows.size(); t = next++) {
          Row& row = rows[t];
          // In memory, the generator's 64-bit capacities need no clamp.
-         const knapsack::Instance in = knapsack::generate(row.family, row.n, row.range, 1);
+         const knapsack::Instance in = row.make();
          row.dantzigFloor = knapsack::dantzigBound(in)->floor;
          knapsack::SolverOptions options;
          options.timeLimit = s.seconds;
@@ -145,9 +185,12 @@ int main(int argc, char** argv) {
    std::cout << "| family | n | R | default, to proof | exact alone, to proof | annealing's gap "
                 "at the default's time | bound's gap at "
              << s.seconds
-             << " s | Dantzig's gap | at 1 s: default minus annealing |\n"
-                "|---|---|---|---|---|---|---|---|---|\n";
+             << " s | Dantzig's gap | unproved: end / budget, default and exact | at 1 s: "
+                "default minus annealing |\n"
+                "|---|---|---|---|---|---|---|---|---|---|\n";
    int provedDefault = 0, provedExact = 0, notWorse = 0, compared = 0;
+   // Of the unproved runs' end over the budget.
+   double earliest = std::numeric_limits<double>::infinity(), latest = 0;
    for (const Row& row : rows) {
       const knapsack::SolverResult& p = row.proving;
       const knapsack::SolverResult& e = row.exact;
@@ -159,11 +202,22 @@ int main(int argc, char** argv) {
       const std::int64_t reference = p.provenOptimal ? p.profit : e.provenOptimal ? e.profit : best;
       const std::int64_t bound =
           std::min(p.bound.value_or(row.dantzigFloor), e.bound.value_or(row.dantzigFloor));
-      std::cout << "| " << knapsack::familyName(row.family) << " | " << row.n << " | " << row.range
-                << " | " << (p.provenOptimal ? seconds(p.seconds) : "-") << " | "
+      std::cout << "| " << row.name << " | " << row.n << " | " << row.range << " | "
+                << (p.provenOptimal ? seconds(p.seconds) : "-") << " | "
                 << (e.provenOptimal ? seconds(e.seconds) : "-") << " | "
                 << gap(row.annealing.profit, reference) << " | " << (proved ? "" : gap(best, bound))
                 << " | " << (proved ? "" : gap(best, row.dantzigFloor)) << " | ";
+      std::string ends;
+      for (const knapsack::SolverResult* r : {&p, &e}) {
+         if (r->provenOptimal) continue;
+         const double share = r->seconds / s.seconds;
+         earliest = std::min(earliest, share);
+         latest = std::max(latest, share);
+         std::ostringstream text;
+         text << std::fixed << std::setprecision(3) << share;
+         ends += (ends.empty() ? "" : ", ") + text.str() + (r == &p ? " d" : " x");
+      }
+      std::cout << ends << " | ";
       if (row.provingAtOne) {
          const std::int64_t difference = row.provingAtOne->profit - row.annealingAtOne->profit;
          std::cout << difference;
@@ -175,6 +229,11 @@ int main(int argc, char** argv) {
    std::cout << "\nproved: " << provedDefault << " of " << rows.size() << " by the default, "
              << provedExact << " by the exact solver alone; at 1 s the default is at least as good "
              << "as the annealing alone on " << notWorse << " of the " << compared
-             << " that take it longer\n";
+             << " that take it longer";
+   if (latest > 0) {
+      std::cout << "; the unproved runs ended between " << earliest << " and " << latest
+                << " of the budget";
+   }
+   std::cout << "\n";
    return 0;
 }

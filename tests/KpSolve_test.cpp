@@ -284,6 +284,27 @@ std::string python(const std::string& script, const std::vector<std::string>& ar
    return run.out;
 }
 
+// --memory bounds the exact solver's states: past it the exact solver stops with its bound and
+// the annealing has the rest of the budget.
+TEST(KpSolveSolver, TheMemoryLimitLeavesTheBudgetToTheAnnealing) {
+   TempDir dir;
+   ASSERT_EQ(runProgram("/bin/sh", dir.path(),
+                        {"-c", "exec \"" + std::string(KP_GENERATE) +
+                                   "\" circle 20000 -r 100000 -s 1 > c.txt"})
+                 .status,
+             0);
+   const RunResult run = runProgram(
+       KP_SOLVE, dir.path(),
+       {"--seed", "1", "--memory", "1", "-t", "0.5", "--jobs", "2", "-o", "json", "c.txt"});
+   ASSERT_EQ(run.status, 0) << run.err;
+   const std::string parsed = python(
+       "import json,sys\n"
+       "r = json.loads(sys.argv[1])['runs'][0]\n"
+       "print(r['stop'], r['exact_seconds'] < 0.2, r['seconds'] > 0.4, r['iterations'] > 0)",
+       {run.out});
+   EXPECT_EQ(parsed, "time True True True\n") << run.out;
+}
+
 // The fields of a CSV output but those that name the file and its layout, and the seconds.
 std::vector<std::string> resultColumns(const std::string& csv) {
    std::vector<std::string> rows, header;

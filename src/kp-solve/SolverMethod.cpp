@@ -258,6 +258,7 @@ int runSolverMethod(const Options& o) {
    };
    const unsigned cores = std::max(1u, std::thread::hardware_concurrency());
    const std::size_t allowed = o.jobs > 0 ? static_cast<std::size_t>(o.jobs) : cores;
+   if (o.memoryMiB) base.exactMemory = *o.memoryMiB << 20;  // shared by runThreads()
    const std::size_t threads = knapsack::runThreads(base, allowed, tasks);
    knapsack::forEachTask(tasks, threads, solveTask);
    statusLine.clear();
