@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cmath>
 #include <optional>
+#include <string>
 #include <vector>
 
 #include "Knapsack/Wide.hpp"
@@ -62,7 +63,9 @@ DantzigBound dantzigStandard(const Instance& standard, const Core& core) {
       // The break item, taken in part: p * room / w, with room < w.
       const Wide product = static_cast<Wide>(p) * room;
       bound.floor = whole + static_cast<std::int64_t>(product / w);
-      bound.value = upward(bound.floor, static_cast<std::int64_t>(product % w), w);
+      bound.remainder = static_cast<std::int64_t>(product % w);
+      bound.divisor = w;
+      bound.value = upward(bound.floor, bound.remainder, w);
       return broken = true;
    });
    if (!broken) {
@@ -105,6 +108,31 @@ std::int64_t martelloTothStandard(const Instance& standard, const Core& core) {
       bound = std::max(bound, clampToInt64(with));
    }
    return bound;
+}
+
+std::string decimalUp(const DantzigBound& bound, int decimals) {
+   Wide scale = 1;
+   for (int k = 0; k < decimals; ++k) scale *= 10;
+   // In units of 10^-decimals: floor * scale + ceil(remainder * scale / divisor).
+   const Wide fraction =
+       (static_cast<Wide>(bound.remainder) * scale + bound.divisor - 1) / bound.divisor;
+   const Wide units = static_cast<Wide>(bound.floor) * scale + fraction;
+   const bool negative = units < 0;
+   const auto magnitude = negative ? -units : units;
+   const auto digitsOf = [](Wide v) {
+      std::string text;
+      do {
+         text.insert(text.begin(), static_cast<char>('0' + static_cast<int>(v % 10)));
+         v /= 10;
+      } while (v > 0);
+      return text;
+   };
+   std::string text = (negative ? "-" : "") + digitsOf(magnitude / scale);
+   if (decimals > 0) {
+      std::string rest = digitsOf(magnitude % scale);
+      text += "." + std::string(static_cast<std::size_t>(decimals) - rest.size(), '0') + rest;
+   }
+   return text;
 }
 
 }  // namespace knapsack

@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <optional>
+#include <string>
 
 #include "Knapsack/Core.hpp"
 #include "Knapsack/Instance.hpp"
@@ -12,9 +13,16 @@
 namespace knapsack {
 
 struct DantzigBound {
-   double value = 0;        // the relaxation's optimum
+   double value = 0;        // the relaxation's optimum, rounded up to a double
    std::int64_t floor = 0;  // its integer part, exact: no feasible profit exceeds it
+   // The rest, exact: value = floor + remainder / divisor, 0 <= remainder < divisor.
+   std::int64_t remainder = 0;
+   std::int64_t divisor = 1;
 };
+
+// The optimum in decimal with `decimals` digits (at most 9) after the point, rounded up: never
+// below the exact value, which a double past 2^53 cannot hold.
+std::string decimalUp(const DantzigBound& bound, int decimals);
 
 // The bound of a standard instance in the order of `core` (capacity at least 0).
 DantzigBound dantzigStandard(const Instance& standard, const Core& core);

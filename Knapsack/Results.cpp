@@ -16,6 +16,7 @@ BatchRecord recordOf(const PreparedInstance& prepared, const InstanceBounds& bou
    batch.method = method;
    if (bounds.greedy) batch.greedy = bounds.greedyProfit;
    if (bounds.dantzig) batch.dantzigBound = bounds.dantzig->value;
+   batch.dantzig = bounds.dantzig;
    // The annealing alone proves only what the Dantzig floor shows: U2 is the better bound.
    if (method == "anneal") batch.upperBound = martelloTothBound(prepared);
    return batch;

@@ -45,6 +45,7 @@ struct BatchRecord {
 
    std::optional<std::int64_t> greedy;      // the greedy profit; none when nothing fits
    std::optional<double> dantzigBound;      // the relaxation's optimum; none when nothing fits
+   std::optional<DantzigBound> dantzig;     // the same exact, when the library computed it
    std::optional<std::int64_t> upperBound;  // the tightest bound known: no feasible profit is
                                             // above it; none when nothing fits or not known
    std::optional<std::int64_t> optimum;     // known: proved by a run, or computed exactly

@@ -413,6 +413,31 @@ TEST(KnapsackExact, MatchesBruteForceWithAnOptimalSelection) {
              knapsack::ExactResult::Status::TooLarge);
 }
 
+// The Dantzig bound in decimal, rounded up from its exact parts: past 2^53 a double would
+// print 2^53 + 1 as 2^53, below the optimum.
+TEST(KnapsackBounds, TheDantzigBoundPrintsRoundedUpFromItsExactParts) {
+   const struct {
+      std::int64_t floor, remainder, divisor;
+      int decimals;
+      const char* text;
+   } cases[] = {
+       {37, 4, 5, 6, "37.800000"},
+       {312, 2, 9, 6, "312.222223"},
+       {9007199254740993, 0, 1, 2, "9007199254740993.00"},
+       {-3, 1, 4, 2, "-2.75"},
+       {-3, 876543211, 1000000000, 6, "-2.123456"},
+       {5, 1, 3, 0, "6"},
+       {0, 999999999, 1000000000, 2, "1.00"},
+   };
+   for (const auto& c : cases) {
+      knapsack::DantzigBound bound;
+      bound.floor = c.floor;
+      bound.remainder = c.remainder;
+      bound.divisor = c.divisor;
+      EXPECT_EQ(knapsack::decimalUp(bound, c.decimals), c.text) << c.floor;
+   }
+}
+
 // U2 from the ranking: never below the optimum, never above the Dantzig floor, and often below
 // it.
 TEST(KnapsackBounds, MartelloTothIsBetweenTheOptimumAndDantzig) {

@@ -26,6 +26,13 @@ std::string orEmpty(const std::optional<std::int64_t>& value) {
 
 std::string truth(bool b) { return b ? "true" : "false"; }
 
+// The Dantzig bound to `decimals` decimals, rounded up: from its exact parts when the library
+// computed it, else (the program's own bound) from the double.
+std::string dantzigText(const BatchRecord& b, int decimals) {
+   return b.dantzig ? knapsack::decimalUp(*b.dantzig, decimals)
+                    : fixedUp(*b.dantzigBound, decimals);
+}
+
 std::string valueText(const RunRecord& run) {
    return run.result.feasible ? std::to_string(run.result.profit) : whole(run.result.value);
 }
@@ -120,7 +127,7 @@ void writeText(std::ostream& out, const BatchRecord& b) {
    }
    const std::string none = "none (no selection fits)";
    out << "greedy value: " << (b.greedy ? std::to_string(*b.greedy) : none) << "\n";
-   out << "Dantzig upper bound: " << (b.dantzigBound ? fixedUp(*b.dantzigBound, 2) : none) << "\n";
+   out << "Dantzig upper bound: " << (b.dantzigBound ? dantzigText(b, 2) : none) << "\n";
    out << "upper bound: " << (b.upperBound ? std::to_string(*b.upperBound) : none) << "\n";
    out << "optimum: ";
    if (b.optimum) {
@@ -185,7 +192,7 @@ void writeCsv(std::ostream& out, const BatchRecord& b) {
           << (run.countsIterations ? std::to_string(r.iterations) : "") << ','
           << knapsack::stopName(r.stop) << ',' << truth(r.provenOptimal) << ',' << orEmpty(r.bound)
           << ',' << fixed(r.exactSeconds, 6) << ',' << (gap ? fixed(*gap, 6) : "") << ','
-          << orEmpty(b.greedy) << ',' << (b.dantzigBound ? fixedUp(*b.dantzigBound, 6) : "") << ','
+          << orEmpty(b.greedy) << ',' << (b.dantzigBound ? dantzigText(b, 6) : "") << ','
           << orEmpty(b.upperBound) << ',' << orEmpty(b.optimum) << ',' << b.optimumSource << ','
           << orEmpty(b.fileZ) << ',' << knapsack::resultSchemaVersion << '\n';
    }
