@@ -1,9 +1,10 @@
 // SPDX-License-Identifier: MIT
-// Equal items found by sorting on (weight, profit), and their binary split.
+// Equal items found by hashing (a sample by sorting), and their binary split.
 #include "Knapsack/EqualItems.hpp"
 
 #include <algorithm>
 #include <numeric>
+#include <unordered_map>
 #include <utility>
 
 namespace knapsack {
@@ -35,7 +36,9 @@ std::size_t kindsAmong(const Instance& in, std::vector<std::uint32_t> items) {
 
 }  // namespace
 
-std::optional<MergedItems> MergedItems::of(const Instance& instance) {
+std::optional<MergedItems> MergedItems::of(const Instance& instance,
+                                           const std::function<bool()>& stop, bool& stopped) {
+   stopped = false;
    const std::size_t n = instance.size();
    if (n < 2) return std::nullopt;
    // Evenly spaced items: a sample in which half are repeats says the whole has many more.
@@ -46,34 +49,61 @@ std::optional<MergedItems> MergedItems::of(const Instance& instance) {
       }
       if (kindsAmong(instance, std::move(sample)) > sampleSize / 2) return std::nullopt;
    }
+   // Each item's kind by hashing (a sort of 10^7 items took a second), numbered as they come.
+   const auto hash = [](const std::pair<std::int64_t, std::int64_t>& item) {
+      std::uint64_t h = static_cast<std::uint64_t>(item.first) * 0x9E3779B97F4A7C15ull;
+      h ^= static_cast<std::uint64_t>(item.second) + 0x7F4A7C159E3779B9ull + (h << 6) + (h >> 2);
+      return static_cast<std::size_t>(h ^ (h >> 31));
+   };
+   std::unordered_map<std::pair<std::int64_t, std::int64_t>, std::uint32_t, decltype(hash)> kinds(
+       64, hash);
+   std::vector<std::uint32_t> kindOfItem(n);
+   std::vector<std::uint32_t> firstOfKind;
+   for (std::size_t i = 0; i < n; ++i) {
+      if ((i & 0xffff) == 0xffff && stop && stop()) {
+         stopped = true;
+         return std::nullopt;
+      }
+      const auto [at, fresh] = kinds.try_emplace({instance.profit(i), instance.weight(i)},
+                                                 static_cast<std::uint32_t>(firstOfKind.size()));
+      if (fresh) firstOfKind.push_back(static_cast<std::uint32_t>(i));
+      kindOfItem[i] = at->second;
+   }
+   const std::size_t kindCount = firstOfKind.size();
    MergedItems m;
    m.originalSize_ = n;
+   // The items grouped by kind: a counting sort.
+   m.kindStart_.assign(kindCount + 1, 0);
+   for (std::uint32_t kind : kindOfItem) ++m.kindStart_[kind + 1];
+   std::partial_sum(m.kindStart_.begin(), m.kindStart_.end(), m.kindStart_.begin());
    m.members_.resize(n);
-   std::iota(m.members_.begin(), m.members_.end(), 0U);
-   sortByItem(instance, m.members_);
+   std::vector<std::size_t> next(m.kindStart_.begin(), m.kindStart_.end() - 1);
+   for (std::size_t i = 0; i < n; ++i) {
+      m.members_[next[kindOfItem[i]]++] = static_cast<std::uint32_t>(i);
+   }
    std::vector<std::int64_t> profits, weights;
-   for (std::size_t start = 0; start < n;) {
-      std::size_t end = start + 1;
-      while (end < n && sameItem(instance, m.members_[start], m.members_[end])) ++end;
-      const auto kind = static_cast<std::uint32_t>(m.kindStart_.size());
-      m.kindStart_.push_back(start);
+   for (std::size_t kind = 0; kind < kindCount; ++kind) {
+      const std::uint32_t item = firstOfKind[kind];
       // 1, 2, 4, ... while they fit in the count, then the rest.
-      std::uint64_t left = end - start;
+      std::uint64_t left = m.kindStart_[kind + 1] - m.kindStart_[kind];
       for (std::uint64_t piece = 1; left > 0; piece *= 2) {
          const std::uint64_t copies = std::min(piece, left);
          const auto c = static_cast<std::int64_t>(copies);
-         profits.push_back(c * instance.profit(m.members_[start]));
-         weights.push_back(c * instance.weight(m.members_[start]));
-         m.kindOf_.push_back(kind);
+         profits.push_back(c * instance.profit(item));
+         weights.push_back(c * instance.weight(item));
+         m.kindOf_.push_back(static_cast<std::uint32_t>(kind));
          m.copies_.push_back(copies);
          left -= copies;
       }
-      start = end;
    }
-   m.kindStart_.push_back(n);
    if (profits.size() * 4 > n * 3) return std::nullopt;
    m.merged_ = Instance(std::move(profits), std::move(weights), instance.capacity());
    return m;
+}
+
+std::optional<MergedItems> MergedItems::of(const Instance& instance) {
+   bool stopped = false;
+   return of(instance, {}, stopped);
 }
 
 std::vector<bool> MergedItems::expand(const std::vector<bool>& mergedSelection) const {

@@ -54,8 +54,10 @@ bool Minknap::prepare(const std::function<bool()>& stopped) {
       form_ = ownForm_.get();
    }
    if (!mergeTried_) {
+      bool cut = false;
+      merging_ = MergedItems::of(form_->reduced(), stopped, cut);
+      if (cut) return false;
       mergeTried_ = true;
-      merging_ = MergedItems::of(form_->reduced());
    }
    standard_ = merging_ ? &merging_->merged() : &form_->reduced();
    capacity_ = standard_->capacity();
@@ -488,8 +490,11 @@ std::vector<bool> Minknap::ownSelection(const ExactControl& control) const {
       if ((best_.history >> (s % 64)) & 1) x[itemOf(s)] = !x[itemOf(s)];
    }
    if (firstKnown > 0) {
-      std::optional<std::vector<bool>> whole =
-          recoverEarlierSteps(std::move(x), firstKnown, control);
+      std::optional<std::vector<bool>> whole;
+      try {
+         whole = recoverEarlierSteps(std::move(x), firstKnown, control);
+      } catch (const std::bad_alloc&) {  // no room for the smaller instance: the fallback
+      }
       if (!whole) return form_->expand(unmerged(best_.selection));
       x = std::move(*whole);
    }

@@ -112,8 +112,8 @@ std::size_t runThreads(SolverOptions& options, std::size_t allowed, std::size_t 
    const bool pairs =
        options.method == Method::Prove && options.iterations == 0 && options.exactThread;
    const std::size_t threads = std::min(pairs ? allowed / 2 : allowed, runs);
-   // The memory given (or half the machine's) is shared by the runs at once.
-   const std::size_t total = options.exactMemory > 0 ? options.exactMemory : machineMemory() / 2;
+   // The memory given (or the default) is shared by the runs at once.
+   const std::size_t total = options.exactMemory > 0 ? options.exactMemory : defaultExactMemory();
    options.exactMemory = std::max<std::size_t>(total / std::max<std::size_t>(threads, 1), 1);
    return threads;
 }
@@ -152,6 +152,8 @@ ExactControl recoveryControl(const SolverOptions& options, const kestrel::Timer&
    return control;
 }
 
+std::size_t defaultExactMemory() { return machineMemory() / 4; }
+
 std::size_t machineMemory() {
    const long pages = sysconf(_SC_PHYS_PAGES);
    const long pageSize = sysconf(_SC_PAGE_SIZE);
@@ -161,7 +163,7 @@ std::size_t machineMemory() {
 
 std::size_t exactStates(const SolverOptions& options) {
    std::size_t bytes = options.exactMemory;
-   if (bytes == 0) bytes = machineMemory() / 2;
+   if (bytes == 0) bytes = defaultExactMemory();
    if (bytes == 0) return Minknap::defaultMaxStates;
    return std::max<std::size_t>(bytes / Minknap::bytesPerState, 2);
 }

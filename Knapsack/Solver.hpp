@@ -51,8 +51,9 @@ struct SolverOptions {
    // turns of equal time.
    bool exactThread = true;
    double exactWork = 8.0;  // a state merged costs about 14 ns, an iteration about 100
-   // Bytes the exact solver's states may take (Minknap::bytesPerState each); 0: half of the
-   // machine's memory. Past it the exact solver stops with its bound and the annealing goes on.
+   // Bytes the exact solver's states may take (Minknap::bytesPerState each); 0: a quarter of
+   // the machine's memory (defaultExactMemory()). Past it the exact solver stops with its bound and
+   // the annealing goes on.
    std::size_t exactMemory = 0;
    std::uint32_t seed = 1;
    Start start = Start::Greedy;
@@ -110,11 +111,14 @@ bool worseResult(const SolverResult& a, const SolverResult& b);
 // The threads for `runs` runs at once when `allowed` may be used, at most one per run. Under a
 // time budget a proving run gives its exact solver a thread of its own when two or more are
 // allowed (set in `options`), and then half of them run the runs. The exact solver's memory
-// (`options.exactMemory`, or when 0 half the machine's) becomes each run's share of it.
+// (`options.exactMemory`, or when 0 the default) becomes each run's share of it.
 std::size_t runThreads(SolverOptions& options, std::size_t allowed, std::size_t runs);
 
 // The machine's physical memory in bytes (0 when it cannot be told).
 std::size_t machineMemory();
+// The exact solver's memory when none is given: a quarter of the machine's, which leaves room
+// for the instance, the annealing and a few processes of a campaign at once.
+std::size_t defaultExactMemory();
 
 // The Martello-Toth upper bound U2 of any instance (at most Dantzig's); none when nothing fits.
 std::optional<std::int64_t> martelloTothBound(const Instance& instance);

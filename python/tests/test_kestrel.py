@@ -10,6 +10,7 @@ import pickle
 import signal
 import subprocess
 import sys
+import threading
 import time
 
 import pytest
@@ -317,6 +318,30 @@ def test_an_observer_that_raises_raises_in_the_caller(observer, error, method):
     problem = MaxCut(graph(10, 3), True)
     with pytest.raises(error):
         kestrel.anneal(problem, iterations=10 ** 5, seed=1, observer=observer)
+
+
+def test_other_python_threads_run_while_an_instance_is_prepared():
+    # Ranking 10^7 items takes about 0.5 s, once all of it under the interpreter's lock: the
+    # other thread's first tick came 0.7 s after the call.
+    big = kestrel.generate("strongly-correlated", 10 ** 7, range=100, seed=1)
+    ticks = []
+    done = threading.Event()
+
+    def counter():
+        while not done.is_set():
+            ticks.append(time.perf_counter())
+            time.sleep(0.001)
+
+    thread = threading.Thread(target=counter)
+    thread.start()
+    time.sleep(0.05)
+    started = time.perf_counter()
+    kestrel.solve_instance(big, time_limit=0.5, seed=1)
+    ended = time.perf_counter()
+    done.set()
+    thread.join()
+    inside = [t for t in ticks if started <= t <= ended]
+    assert inside and inside[0] - started < 0.2
 
 
 def test_solve_tells_the_observer_of_every_run():

@@ -198,10 +198,11 @@ Options parseOptions(int argc, const char* const* argv) {
    app.add_option("-r,--runs", o.runs, "independent runs of each instance, then a summary")
        ->check(CLI::Range(1, 1000000))
        ->capture_default_str();
-   app.add_option("--memory", o.memoryMiB,
-                  "(solver) MiB the exact solver's states may take, shared by the runs at once "
-                  "(default: half of the machine's memory); past it the exact solver stops with "
-                  "its bound and the annealing goes on")
+   app.add_option(
+          "--memory", o.memoryMiB,
+          "(solver) MiB the exact solver's states may take, shared by the runs at once "
+          "(default: a quarter of the machine's memory); past it the exact solver stops with "
+          "its bound and the annealing goes on")
        ->check(CLI::Range(std::size_t{1}, std::size_t{1} << 40))
        ->type_name("MIB");
    app.add_flag("-x,--exact", o.exact,
