@@ -25,6 +25,13 @@ RunResult solve(const std::vector<std::string>& args) {
    return runProgram(KP_SOLVE, dir.path(), args, 120);
 }
 
+// Writes `file` in `dir` with kp-generate `arguments`; whether it succeeded.
+bool generateInto(const TempDir& dir, const std::string& arguments, const std::string& file) {
+   const std::string command =
+       "exec \"" + std::string(KP_GENERATE) + "\" " + arguments + " > " + file;
+   return runProgram("/bin/sh", dir.path(), {"-c", command}).status == 0;
+}
+
 TEST(KpSolveSolver, ReachesAndProvesTheKnownOptima) {
    struct Case {
       const char* file;
@@ -157,11 +164,7 @@ TEST(KpSolveSolver, BoundsPastTwoToTheFiftyThreeRoundUpAndProfitsStayExact) {
 // A gap below 0.01 % once printed as "at most 0.00 %".
 TEST(KpSolveSolver, ASmallGapKeepsItsSignificantDigits) {
    TempDir dir;
-   ASSERT_EQ(runProgram("/bin/sh", dir.path(),
-                        {"-c", "exec \"" + std::string(KP_GENERATE) +
-                                   "\" circle 20000 -r 100000 -s 1 > c.txt"})
-                 .status,
-             0);
+   ASSERT_TRUE(generateInto(dir, "circle 20000 -r 100000 -s 1", "c.txt"));
    const RunResult run = runProgram(KP_SOLVE, dir.path(),
                                     {"--seed", "1", "--method", "anneal", "-i", "100000", "c.txt"});
    ASSERT_EQ(run.status, 0) << run.err;
@@ -288,11 +291,7 @@ std::string python(const std::string& script, const std::vector<std::string>& ar
 // the annealing has the rest of the budget.
 TEST(KpSolveSolver, TheMemoryLimitLeavesTheBudgetToTheAnnealing) {
    TempDir dir;
-   ASSERT_EQ(runProgram("/bin/sh", dir.path(),
-                        {"-c", "exec \"" + std::string(KP_GENERATE) +
-                                   "\" circle 20000 -r 100000 -s 1 > c.txt"})
-                 .status,
-             0);
+   ASSERT_TRUE(generateInto(dir, "circle 20000 -r 100000 -s 1", "c.txt"));
    const RunResult run = runProgram(
        KP_SOLVE, dir.path(),
        {"--seed", "1", "--memory", "1", "-t", "0.5", "--jobs", "2", "-o", "json", "c.txt"});
