@@ -18,19 +18,6 @@ namespace {
 
 using namespace testsupport;
 
-// Sanitizers reserve far more address space than any limit below allows.
-#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
-constexpr bool kSanitized = true;
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer) || __has_feature(thread_sanitizer)
-constexpr bool kSanitized = true;
-#else
-constexpr bool kSanitized = false;
-#endif
-#else
-constexpr bool kSanitized = false;
-#endif
-
 struct IoCase {
    const char* name;
    std::string script;   // run by bash in a fresh folder; the programs are in the environment
@@ -47,7 +34,7 @@ class InputOutputTest : public ::testing::TestWithParam<IoCase> {};
 
 TEST_P(InputOutputTest, EndsWithTheRightStatusAndMessage) {
    const IoCase& c = GetParam();
-   if (c.memoryLimit && kSanitized) GTEST_SKIP() << "a sanitizer build cannot run under ulimit -v";
+   if (c.memoryLimit && sanitized) GTEST_SKIP() << "a sanitizer build cannot run under ulimit -v";
    if (c.needsNonRoot && geteuid() == 0) GTEST_SKIP() << "root searches every folder";
    setenv("PROGRAM", KP_PROGRAM, 1);
    setenv("SOLVE", KP_SOLVE, 1);

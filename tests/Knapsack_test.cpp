@@ -35,6 +35,7 @@
 #include "Knapsack/WindowExact.hpp"
 #include "support/Differential.hpp"
 #include "support/RandomItems.hpp"
+#include "support/TestSupport.hpp"
 
 namespace {
 
@@ -646,6 +647,7 @@ TEST(KnapsackSolve, TheExactSolversMemoryLimitLeavesTheBudgetToTheAnnealing) {
 // runs to 1.4 to 2.5 times the budget). The tolerance is max(5 %, 50 ms), measured by the exact
 // report; here, among other tests on a loaded machine, 20 %.
 TEST(KnapsackSolve, TheBudgetHoldsAtAMillionItems) {
+   if (!testsupport::timingHolds) GTEST_SKIP() << "a budget's tolerance needs an optimised build";
    const Instance in = knapsack::generate(knapsack::Family::StronglyCorrelated, 1000000, 10000, 1);
    const knapsack::PreparedInstance prepared(in);
    for (knapsack::Method method :

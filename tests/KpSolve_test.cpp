@@ -207,13 +207,8 @@ TEST(KpSolveSolver, ProgramOptionsAreRefusedWithoutTheProgramMethod) {
 // Threads that cannot be created (a small address space: their stacks) once ended the process
 // in std::terminate; the runs now share the threads there are.
 TEST(KpSolveSolver, RunsGoOnWhenThreadsCannotBeCreated) {
-#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
-   GTEST_SKIP() << "a sanitizer's shadow memory does not fit in the address space limit";
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer) || __has_feature(thread_sanitizer)
-   GTEST_SKIP() << "a sanitizer's shadow memory does not fit in the address space limit";
-#endif
-#endif
+   if (sanitized)
+      GTEST_SKIP() << "a sanitizer's shadow memory does not fit in the address space limit";
    TempDir dir;
    dir.write("six.txt", "6 20 10 6 8 3 7 4 9 11 5 2 8 3");
    const std::string script = "ulimit -v 4000000; exec \"" + std::string(KP_SOLVE) +

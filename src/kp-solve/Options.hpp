@@ -41,12 +41,12 @@ struct Options {
    Method method = Method::Solver;
    std::vector<std::string> instances;  // the instance files ("-": standard input)
    Format format = Format::Auto;
-   std::optional<Seeds> seeds;       // none: the clock and the device
-   std::optional<double> timeLimit;  // seconds per run; see timeLimitOr()
-   std::uint64_t iterations = 0;     // the solver's budget in moves per run instead of seconds
-   int jobs = 0;                     // the solver's threads; 0: the cores, at most the runs
+   std::optional<Seeds> seeds;            // none: the clock and the device
+   std::optional<double> timeLimit;       // seconds per run; see timeLimitOr()
+   std::uint64_t iterations = 0;          // the solver's budget in moves per run instead of seconds
+   int jobs = 0;                          // the solver's threads; 0: the cores, at most the runs
    std::optional<std::size_t> memoryMiB;  // the exact solver's states, over the runs at once
-   std::string init;                 // the start as given: random, greedy or empty; "" default
+   std::string init;                      // the start as given: random, greedy or empty; "" default
    double alpha = KP_plume::Schedule::alpha;              // cooling factor
    int itersPerTemp = KP_plume::Schedule::itersPerTemp;   // iterations per temperature
    double initialTemp = KP_plume::Schedule::initialTemp;  // initial temperature

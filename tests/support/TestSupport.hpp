@@ -22,6 +22,27 @@ namespace testsupport {
 
 namespace fs = std::filesystem;
 
+// Whether this build runs under a sanitizer: their shadow memory does not fit in an address
+// space limit, and their overhead makes a wall-clock budget's tolerance meaningless.
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+inline constexpr bool sanitized = true;
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer) || __has_feature(thread_sanitizer)
+inline constexpr bool sanitized = true;
+#else
+inline constexpr bool sanitized = false;
+#endif
+#else
+inline constexpr bool sanitized = false;
+#endif
+
+// Whether the build is optimised, so that a time budget's tolerance can be checked.
+#ifdef __OPTIMIZE__
+inline constexpr bool timingHolds = !sanitized;
+#else
+inline constexpr bool timingHolds = false;
+#endif
+
 // A fresh directory under the system's temporary directory, removed with its contents.
 class TempDir {
 public:
