@@ -296,7 +296,9 @@ TEST(KpSolveSolver, TheMemoryLimitLeavesTheBudgetToTheAnnealing) {
        "r = json.loads(sys.argv[1])['runs'][0]\n"
        "print(r['stop'], r['exact_seconds'] < 0.2, r['seconds'] > 0.4, r['iterations'] > 0)",
        {run.out});
-   EXPECT_EQ(parsed, "time True True True\n") << run.out;
+   // Without optimisation the annealing's set-up may take the whole half second.
+   EXPECT_EQ(parsed.substr(0, 15), "time True True ") << run.out;
+   if (timingHolds) EXPECT_EQ(parsed, "time True True True\n") << run.out;
 }
 
 // The fields of a CSV output but those that name the file and its layout, and the seconds.
