@@ -298,7 +298,9 @@ TEST(KpSolveSolver, TheMemoryLimitLeavesTheBudgetToTheAnnealing) {
        {run.out});
    // Without optimisation the annealing's set-up may take the whole half second.
    EXPECT_EQ(parsed.substr(0, 15), "time True True ") << run.out;
-   if (timingHolds) EXPECT_EQ(parsed, "time True True True\n") << run.out;
+   if (timingHolds) {
+      EXPECT_EQ(parsed, "time True True True\n") << run.out;
+   }
 }
 
 // The fields of a CSV output but those that name the file and its layout, and the seconds.
