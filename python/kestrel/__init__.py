@@ -192,10 +192,13 @@ def solve(profits: Iterable[int], weights: Iterable[int], capacity: int, *,
     without a time limit unless one is given) or "greedy".
     The budget per run is time_limit seconds (default 1) or `iterations` moves, or both
     (whichever ends first); an iteration budget alone has no time limit, and the same seed then
-    gives the same result. `runs` runs with seeds seed, seed + 1, ... go in `jobs` threads.
+    gives the same result; the budget counts the instance's ranking, done without the
+    interpreter's lock. `runs` runs with seeds seed, seed + 1, ... (at most 2**32 - 1) go in
+    `jobs` threads.
     observer(stage) hears every temperature stage of every run (a dict: run, cycle, stage,
-    iterations, seconds, temperature, acceptance, current, best); a true answer ends the runs
-    (stop "callback").
+    iterations, seconds, temperature, acceptance, current, best, None until a selection fits);
+    a true answer ends the runs (stop "callback"); an exception it raises, or its answer's
+    truth value raises, is raised here once the runs have ended.
     Ctrl-C: on_interrupt="raise" raises KeyboardInterrupt; "return" ends the runs and returns
     the best so far (stop "interrupted")."""
     return _result(_kestrel.solve(profits, weights, capacity, time_limit, seed, runs, jobs,
