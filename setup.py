@@ -1,7 +1,10 @@
 # SPDX-License-Identifier: MIT
 """Builds the Python module `kestrel` from this source tree or its sdist, with pybind11's
 setuptools helpers: `pip install --no-build-isolation .` (nothing is downloaded). The build
-folders go to a temporary directory: nothing is written into the sources."""
+folders go to a temporary directory, removed when the build ends: nothing is written into the
+sources, and nothing is left behind."""
+import atexit
+import shutil
 import tempfile
 from glob import glob
 
@@ -13,6 +16,7 @@ with open("VERSION") as version_file:
 
 sources = ["python/kestrel_module.cpp"] + sorted(glob("Knapsack/*.cpp"))
 scratch = tempfile.mkdtemp(prefix="kestrel-build-")
+atexit.register(shutil.rmtree, scratch, ignore_errors=True)
 
 setup(
     version=version,

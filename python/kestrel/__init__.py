@@ -4,6 +4,9 @@ answers (solve, solve_instance), instance files and generators (read_instance, r
 generate, families), and the framework's simulated annealing over a problem written in Python
 (anneal). Both solve() and anneal() return a Result."""
 
+import errno
+import os
+import stat
 from typing import Any, Callable, Iterable, List, Optional
 
 from . import _kestrel
@@ -37,6 +40,13 @@ class _Record:
 
     def __reduce__(self) -> Any:
         return (_rebuild, (type(self), {n: getattr(self, n) for n in self.__slots__}))
+
+    def __getitem__(self, key: Any) -> Any:
+        # anneal() returned a dict before 1.2: result["state"] is now result.state.
+        if isinstance(key, str) and key in self.__slots__:
+            raise TypeError(f"{type(self).__name__} is not a dict: use its attribute .{key}")
+        raise TypeError(f"{type(self).__name__} is not a dict; its fields are attributes: "
+                        + ", ".join(self.__slots__))
 
 
 def _rebuild(cls: Any, fields: dict) -> Any:
@@ -218,8 +228,17 @@ def solve_instance(instance: Instance, *, time_limit: Optional[float] = None,
 
 
 def read_instances(path: str, format: str = "auto") -> List[Instance]:
-    """Every instance of a file: plain, pairs, Pisinger's CSV or indexed (auto tells them apart)."""
-    return [Instance._of(native) for native in _kestrel.read_instances(str(path), format)]
+    """Every instance of a file: plain, pairs, Pisinger's CSV or indexed (auto tells them apart).
+    A path that cannot be read raises the OSError of its kind (FileNotFoundError,
+    IsADirectoryError, PermissionError); a file whose content is not an instance, ValueError."""
+    name = str(path)
+    if name != "-":
+        status = os.stat(name)  # FileNotFoundError, PermissionError, ... as the system says
+        if stat.S_ISDIR(status.st_mode):
+            raise IsADirectoryError(errno.EISDIR, os.strerror(errno.EISDIR), name)
+        if not os.access(name, os.R_OK):
+            raise PermissionError(errno.EACCES, os.strerror(errno.EACCES), name)
+    return [Instance._of(native) for native in _kestrel.read_instances(name, format)]
 
 
 def read_instance(path: str, format: str = "auto") -> Instance:

@@ -113,7 +113,6 @@ def test_the_exact_and_greedy_methods_and_the_formats():
     (lambda: kestrel.solve([1], [1], 3, method="magic"), "method must be"),
     # Run r uses seed + r: the seeds once wrapped to 0, 1, ...
     (lambda: kestrel.solve([1], [1], 3, seed=2 ** 32 - 1, runs=3), "seed . runs - 1 must be at most"),
-    (lambda: kestrel.read_instance("/nonexistent.txt"), "no such file"),
     (lambda: kestrel.generate("correlated", 10), "no family"),
     (lambda: kestrel.generate("uncorrelated", 10 ** 9), "at most 100000000 items"),
     (lambda: kestrel.generate("uncorrelated", 10, range=2 ** 62), "range must be from 1"),
@@ -124,6 +123,25 @@ def test_the_exact_and_greedy_methods_and_the_formats():
 def test_bad_input_raises_value_error(call, message):
     with pytest.raises(ValueError, match=message):
         call()
+
+
+# Paths that cannot be read raise the OSError of their kind (they raised ValueError); content
+# that is no instance raises ValueError.
+@pytest.mark.parametrize("make, error", [
+    (lambda d: os.path.join(d, "missing.txt"), FileNotFoundError),
+    (lambda d: d, IsADirectoryError),
+    (lambda d: open(os.path.join(d, "bad.txt"), "w").write("3 10 1 2") and
+     os.path.join(d, "bad.txt"), ValueError),
+])
+def test_read_instance_raises_the_error_of_its_kind(tmp_path, make, error):
+    with pytest.raises(error):
+        kestrel.read_instance(make(str(tmp_path)))
+
+
+def test_a_result_read_as_a_dict_names_the_attribute():
+    result = kestrel.solve([3, 4], [2, 3], 4, seed=1, iterations=100)
+    with pytest.raises(TypeError, match=r"use its attribute \.profit"):
+        result["profit"]
 
 
 class BadIndex:
