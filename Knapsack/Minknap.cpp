@@ -77,9 +77,9 @@ bool Minknap::prepare(const std::function<bool()>& stopped) {
       }
    }
    // Bounds on any state's |profit| and |weight| and on the lower bound: the totals of the
-   // items that can fit, and the capacity.
+   // items that can fit, and the capacity (in 128 bits: together they may pass 2^63).
    profitReach_ = 1;
-   weightReach_ = capacity_ + 1;
+   weightReach_ = static_cast<Wide>(capacity_) + 1;
    for (std::uint32_t item : positions_) {
       profitReach_ += standard_->profit(item);
       weightReach_ += standard_->weight(item);
@@ -426,8 +426,7 @@ ExactStatus Minknap::merge(const ExactControl& control, std::uint64_t workEnd) {
    // stays below 2^62 (then a sum of two of them does too): 64-bit products there, 128-bit ones
    // elsewhere. Under callgrind, 10^7 states of strongly correlated and circle instances (10^4
    // items, R = 10^5) cost 131 and 118 instructions a state, against 164 and 142 in 128 bits.
-   const Wide reach = std::max<Wide>({static_cast<Wide>(profitReach_) * std::max(wl, wr),
-                                      static_cast<Wide>(weightReach_) * std::max(pl, pr)});
+   const Wide reach = std::max(profitReach_ * std::max(wl, wr), weightReach_ * std::max(pl, pr));
    const bool narrow = reach < (Wide{1} << 62);
    const auto survives = [&](const State& s) {
       if (s.weight <= capacity_) {

@@ -18,6 +18,7 @@
 
 #include "Knapsack/EqualItems.hpp"
 #include "Knapsack/Instance.hpp"
+#include "Knapsack/Wide.hpp"
 
 namespace knapsack {
 
@@ -144,8 +145,8 @@ private:
    const Instance* standard_ = nullptr;                    // the standard form, or its merged items
    std::vector<bool> unmerged(std::vector<bool> x) const;  // of standard_, to the form's
    std::int64_t capacity_ = 0;
-   std::int64_t profitReach_ = 0;  // above any state's |profit| and the lower bound
-   std::int64_t weightReach_ = 0;  // above any state's |weight| and its distance to capacity_
+   Wide profitReach_ = 0;  // above any state's |profit| and the lower bound
+   Wide weightReach_ = 0;  // above any state's |weight| and its distance to capacity_
    std::size_t maxStates_;
    bool prepared_ = false;
    ExactStatus status_ = ExactStatus::Paused;
