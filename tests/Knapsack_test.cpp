@@ -669,17 +669,18 @@ TEST(KnapsackSolve, TheBudgetHoldsAtAMillionItems) {
 
 // In one thread the exact solver gets turns during the annealing's, so that its proof ends the
 // run long before the budget does (it once waited for the annealing's turn to end, at 0.7 of
-// the budget).
+// the budget). Optimised, the proof comes after 0.14 s; under a sanitizer, without
+// optimisation and beside other tests, after up to 16 s.
 TEST(KnapsackSolve, InOneThreadAProofDuringTheAnnealingEndsTheRun) {
    const Instance in = knapsack::generate(knapsack::Family::StronglyCorrelated, 10000, 100000, 1);
    knapsack::SolverOptions options;
    options.exactThread = false;
-   options.timeLimit = 30;
+   options.timeLimit = 60;
    const knapsack::SolverResult r = knapsack::solve(in, options);
    EXPECT_TRUE(r.provenOptimal);
    EXPECT_EQ(r.stop, knapsack::Stop::Optimum);
    EXPECT_GT(r.iterations, 0u);  // proved after the annealing began
-   EXPECT_LT(r.seconds, 15.0);
+   EXPECT_LT(r.seconds, 30.0);
 }
 
 // Runs on one prepared instance, at once in several threads, give what runs that each rank the
