@@ -638,7 +638,10 @@ TEST(KnapsackSolve, TheExactSolversMemoryLimitLeavesTheBudgetToTheAnnealing) {
       EXPECT_FALSE(r.provenOptimal) << thread;
       EXPECT_GE(r.seconds, 0.3 - 0.05) << thread;  // within the budget's tolerance
       EXPECT_TRUE(r.feasible) << thread;
-      EXPECT_GT(r.iterations, 0u) << thread;
+      // Without optimisation the annealing's set-up may take the whole budget.
+      if (testsupport::timingHolds) {
+         EXPECT_GT(r.iterations, 0u) << thread;
+      }
    }
 }
 
