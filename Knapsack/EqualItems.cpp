@@ -1,10 +1,11 @@
 // SPDX-License-Identifier: MIT
-// Equal items found by hashing (a sample by sorting), and their binary split.
+// Equal items found by hashing, and their binary split.
 #include "Knapsack/EqualItems.hpp"
 
 #include <algorithm>
 #include <numeric>
 #include <unordered_map>
+#include <unordered_set>
 #include <utility>
 
 namespace knapsack {
@@ -13,26 +14,17 @@ namespace {
 
 constexpr std::size_t sampleSize = 4096;
 
-bool sameItem(const Instance& in, std::uint32_t a, std::uint32_t b) {
-   return in.weight(a) == in.weight(b) && in.profit(a) == in.profit(b);
-}
+using Kind = std::pair<std::int64_t, std::int64_t>;  // profit and weight
 
-// The items ordered so that equal ones are neighbours.
-void sortByItem(const Instance& in, std::vector<std::uint32_t>& items) {
-   std::sort(items.begin(), items.end(), [&in](std::uint32_t a, std::uint32_t b) {
-      return std::make_pair(in.weight(a), in.profit(a)) <
-             std::make_pair(in.weight(b), in.profit(b));
-   });
-}
-
-std::size_t kindsAmong(const Instance& in, std::vector<std::uint32_t> items) {
-   sortByItem(in, items);
-   std::size_t kinds = 0;
-   for (std::size_t k = 0; k < items.size(); ++k) {
-      kinds += k == 0 || !sameItem(in, items[k - 1], items[k]);
+struct KindHash {
+   std::size_t operator()(const Kind& item) const {
+      std::uint64_t h = static_cast<std::uint64_t>(item.first) * 0x9E3779B97F4A7C15ull;
+      h ^= static_cast<std::uint64_t>(item.second) + 0x7F4A7C159E3779B9ull + (h << 6) + (h >> 2);
+      return static_cast<std::size_t>(h ^ (h >> 31));
    }
-   return kinds;
-}
+};
+
+Kind kindOf(const Instance& in, std::size_t i) { return {in.profit(i), in.weight(i)}; }
 
 }  // namespace
 
@@ -43,20 +35,13 @@ std::optional<MergedItems> MergedItems::of(const Instance& instance,
    if (n < 2) return std::nullopt;
    // Evenly spaced items: a sample in which half are repeats says the whole has many more.
    if (n > sampleSize) {
-      std::vector<std::uint32_t> sample(sampleSize);
-      for (std::size_t k = 0; k < sampleSize; ++k) {
-         sample[k] = static_cast<std::uint32_t>(k * n / sampleSize);
-      }
-      if (kindsAmong(instance, std::move(sample)) > sampleSize / 2) return std::nullopt;
+      std::unordered_set<Kind, KindHash> sampled;
+      for (std::size_t k = 0; k < sampleSize; ++k)
+         sampled.insert(kindOf(instance, k * n / sampleSize));
+      if (sampled.size() > sampleSize / 2) return std::nullopt;
    }
    // Each item's kind by hashing (a sort of 10^7 items took a second), numbered as they come.
-   const auto hash = [](const std::pair<std::int64_t, std::int64_t>& item) {
-      std::uint64_t h = static_cast<std::uint64_t>(item.first) * 0x9E3779B97F4A7C15ull;
-      h ^= static_cast<std::uint64_t>(item.second) + 0x7F4A7C159E3779B9ull + (h << 6) + (h >> 2);
-      return static_cast<std::size_t>(h ^ (h >> 31));
-   };
-   std::unordered_map<std::pair<std::int64_t, std::int64_t>, std::uint32_t, decltype(hash)> kinds(
-       64, hash);
+   std::unordered_map<Kind, std::uint32_t, KindHash> kinds;
    std::vector<std::uint32_t> kindOfItem(n);
    std::vector<std::uint32_t> firstOfKind;
    for (std::size_t i = 0; i < n; ++i) {
@@ -64,8 +49,8 @@ std::optional<MergedItems> MergedItems::of(const Instance& instance,
          stopped = true;
          return std::nullopt;
       }
-      const auto [at, fresh] = kinds.try_emplace({instance.profit(i), instance.weight(i)},
-                                                 static_cast<std::uint32_t>(firstOfKind.size()));
+      const auto [at, fresh] =
+          kinds.try_emplace(kindOf(instance, i), static_cast<std::uint32_t>(firstOfKind.size()));
       if (fresh) firstOfKind.push_back(static_cast<std::uint32_t>(i));
       kindOfItem[i] = at->second;
    }

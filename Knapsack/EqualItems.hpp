@@ -20,7 +20,7 @@ class MergedItems {
 public:
    // None when merging would not shrink `instance` by a quarter: too few items are equal. A
    // sample of at most 4096 items decides first, so that an instance without many equal items
-   // costs O(4096 log 4096) here; else O(n) expected, by hashing.
+   // costs the hashing of 4096 items here; else O(n) expected, by hashing.
    static std::optional<MergedItems> of(const Instance& instance);
    // The same, cut short (none, and `stopped` set) when `stop` (asked every 65536 items) says.
    static std::optional<MergedItems> of(const Instance& instance, const std::function<bool()>& stop,

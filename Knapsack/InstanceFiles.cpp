@@ -325,6 +325,9 @@ std::string readPrefix(std::istream& in) {
    return prefix;
 }
 
+constexpr Format allFormats[] = {Format::Auto, Format::Plain, Format::Pairs, Format::Csv,
+                                 Format::Indexed};
+
 bool endsWith(const std::string& text, const std::string& end) {
    return text.size() >= end.size() && text.compare(text.size() - end.size(), end.size(), end) == 0;
 }
@@ -345,15 +348,11 @@ Format layoutOf(const std::string& prefix, std::string& note) {
          return Format::Csv;
       }
    }
-   // The indexed layout: n alone, then "i p w".
-   {
-      std::size_t at = k;
-      while (at < lines.size() && isBlank(lines[at])) ++at;
-      const std::vector<std::string> first =
-          at < lines.size() ? tokensOf(lines[at]) : std::vector<std::string>{};
-      std::size_t next = at + 1;
+   // The indexed layout: n alone, then "i p w" on a line that came whole.
+   if (k < lines.size() && tokensOf(lines[k]).size() == 1) {
+      std::size_t next = k + 1;
       while (next < lines.size() && isBlank(lines[next])) ++next;
-      if (first.size() == 1 && next < lines.size() && tokensOf(lines[next]).size() == 3 &&
+      if (next < lines.size() && tokensOf(lines[next]).size() == 3 &&
           !(cut && next + 1 == lines.size())) {
          return Format::Indexed;
       }
@@ -411,16 +410,14 @@ std::string formatName(Format format) {
 
 std::vector<std::string> formatNames() {
    std::vector<std::string> names;
-   for (Format format :
-        {Format::Auto, Format::Plain, Format::Pairs, Format::Csv, Format::Indexed}) {
+   for (Format format : allFormats) {
       names.push_back(formatName(format));
    }
    return names;
 }
 
 std::optional<Format> formatFromName(const std::string& name) {
-   for (Format format :
-        {Format::Auto, Format::Plain, Format::Pairs, Format::Csv, Format::Indexed}) {
+   for (Format format : allFormats) {
       if (formatName(format) == name) return format;
    }
    return std::nullopt;

@@ -24,6 +24,11 @@ constexpr std::size_t firstChunk = 64;             // items sorted the first tim
 constexpr std::uint64_t cardinalityPassCost = 64;  // states merged for each free item bounded
 constexpr std::size_t setUpPoll = std::size_t{1} << 16;  // items between two looks in the set-up
 
+// What ends the steps that cannot be resumed: the control's deadline, else its stop rule.
+const std::function<bool()>& mustEnd(const ExactControl& control) {
+   return control.deadline ? control.deadline : control.stop;
+}
+
 }  // namespace
 
 Minknap::Minknap(const Instance& instance, std::size_t maxStates)
@@ -69,20 +74,18 @@ bool Minknap::prepare(const std::function<bool()>& stopped) {
    const std::size_t n = standard_->size();
    std::int64_t divisor = 0;
    positions_.clear();
+   // Bounds on any state's |profit| and |weight| and on the lower bound: the totals of the
+   // items that can fit, and the capacity (in 128 bits: together they may pass 2^63).
+   profitReach_ = 1;
+   weightReach_ = static_cast<Wide>(capacity_) + 1;
    for (std::size_t i = 0; i < n; ++i) {
       if (i > 0 && i % setUpPoll == 0 && stopped && stopped()) return false;
       if (standard_->weight(i) <= capacity_) {
          positions_.push_back(static_cast<std::uint32_t>(i));
          divisor = std::gcd(divisor, standard_->weight(i));
+         profitReach_ += standard_->profit(i);
+         weightReach_ += standard_->weight(i);
       }
-   }
-   // Bounds on any state's |profit| and |weight| and on the lower bound: the totals of the
-   // items that can fit, and the capacity (in 128 bits: together they may pass 2^63).
-   profitReach_ = 1;
-   weightReach_ = static_cast<Wide>(capacity_) + 1;
-   for (std::uint32_t item : positions_) {
-      profitReach_ += standard_->profit(item);
-      weightReach_ += standard_->weight(item);
    }
    // Every selection weighs a multiple of the weights' common divisor: the rest of the room
    // is never used, and leaving it out tightens every bound.
@@ -312,13 +315,12 @@ void Minknap::tightenByCardinality(const ExactControl& control) {
    }
    const std::int64_t bound =
        fixedProfit + cardinalityBound(profits, weights, capacity_ - fixedWeight,
-                                      lower_ - fixedProfit,
-                                      control.deadline ? control.deadline : control.stop);
+                                      lower_ - fixedProfit, mustEnd(control));
    upper_ = std::max(lower_, std::min(upper_, bound));
 }
 
 ExactStatus Minknap::run(const ExactControl& control) {
-   if (!prepared_ && !prepare(control.deadline ? control.deadline : control.stop)) return status_;
+   if (!prepared_ && !prepare(mustEnd(control))) return status_;
    if (status_ != ExactStatus::Paused || released_) return status_;
    try {
       return search(control);

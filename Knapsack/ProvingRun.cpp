@@ -41,6 +41,11 @@ private:
       return options.timeLimit > 0 && clock.inSecs() >= share * options.timeLimit;
    }
    bool exactLive() const { return !exactFailed && exact->status() == ExactStatus::Paused; }
+   // Why an unproved run ended: Ctrl-C, else its budget.
+   Stop budgetStop() const {
+      if (userStop()) return Stop::Interrupted;
+      return options.iterations > 0 ? Stop::Iterations : Stop::Time;
+   }
    void exactTurn(const std::function<bool()>& stop, std::uint64_t work,
                   const std::function<bool()>& deadline = {});
    void annealTurn();
@@ -203,11 +208,7 @@ SolverResult ProvingRun::run() {
 }
 
 SolverResult ProvingRun::finish() {
-   if (result.selection.empty() && instance.size() > 0) {
-      result.stop = userStop()               ? Stop::Interrupted
-                    : options.iterations > 0 ? Stop::Iterations
-                                             : Stop::Time;
-   }
+   if (result.selection.empty() && instance.size() > 0) result.stop = budgetStop();
    if (!exactFailed) {
       takeExact(instance, *exact, result, recoveryControl(options, clock, *exact));
    }
@@ -221,9 +222,7 @@ SolverResult ProvingRun::finish() {
    }
    // The annealing stops as if interrupted when the exact solver proves the answer.
    if (!result.provenOptimal && (userStop() || result.stop == Stop::Interrupted)) {
-      result.stop = userStop()               ? Stop::Interrupted
-                    : options.iterations > 0 ? Stop::Iterations
-                                             : Stop::Time;
+      result.stop = budgetStop();
    }
    result.exactSeconds = exactSeconds;
    result.seconds = clock.inSecs();

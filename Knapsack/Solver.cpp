@@ -122,14 +122,16 @@ void takeExact(const Instance& instance, Minknap& exact, SolverResult& result,
                const ExactControl& recovery) {
    if (exact.status() == ExactStatus::NoFit || !exact.setUp()) return;
    exact.release();
+   const auto beats = [&result](std::int64_t profit) {
+      return !result.feasible || result.selection.empty() || profit > result.profit;
+   };
    const std::optional<std::int64_t> own = exact.ownProfit();
-   if (own && (!result.feasible || result.selection.empty() || *own > result.profit)) {
+   if (own && beats(*own)) {
       SolverResult taken = result;
       taken.select(instance, exact.ownSelection(recovery));
       // The recovery's fallback has less profit than the solver's best; a selection that is
       // not what it claims would be a fault of the solver, and is never reported.
-      if (taken.feasible && taken.selection.size() == instance.size() &&
-          (!result.feasible || result.selection.empty() || taken.profit > result.profit)) {
+      if (taken.feasible && taken.selection.size() == instance.size() && beats(taken.profit)) {
          assert(taken.profit <= *own);
          result = std::move(taken);
       }
