@@ -72,7 +72,7 @@ bool Minknap::prepare(const std::function<bool()>& stopped) {
       return true;
    }
    const std::size_t n = standard_->size();
-   std::int64_t divisor = 0;
+   std::int64_t divisor = 0, profitStep = 0;
    positions_.clear();
    // Bounds on any state's |profit| and |weight| and on the lower bound: the totals of the
    // items that can fit, and the capacity (in 128 bits: together they may pass 2^63).
@@ -83,6 +83,7 @@ bool Minknap::prepare(const std::function<bool()>& stopped) {
       if (standard_->weight(i) <= capacity_) {
          positions_.push_back(static_cast<std::uint32_t>(i));
          divisor = std::gcd(divisor, standard_->weight(i));
+         profitStep = std::gcd(profitStep, standard_->profit(i));
          profitReach_ += standard_->profit(i);
          weightReach_ += standard_->weight(i);
       }
@@ -90,13 +91,17 @@ bool Minknap::prepare(const std::function<bool()>& stopped) {
    // Every selection weighs a multiple of the weights' common divisor: the rest of the room
    // is never used, and leaving it out tightens every bound.
    if (divisor > 1) capacity_ -= capacity_ % divisor;
+   // Likewise every selection's profit is a multiple of the profits' common divisor: a bound
+   // rounds down to one, and a better selection has at least the next one.
+   profitStep_ = std::max<std::int64_t>(profitStep, 1);
    if (!findBreak(stopped)) return false;
    best_.selection.assign(n, false);
    for (std::size_t k = 0; k < break_; ++k) best_.selection[positions_[k]] = true;
    prepared_ = true;
    if (break_ == positions_.size()) {  // everything fits
       best_.profit = breakProfit_;
-      lower_ = upper_ = breakProfit_;
+      setLower(breakProfit_);
+      upper_ = breakProfit_;
       status_ = ExactStatus::Proved;
       return true;
    }
@@ -112,11 +117,11 @@ bool Minknap::prepare(const std::function<bool()>& stopped) {
       }
    }
    best_.profit = profit;
-   lower_ = profit;
+   setLower(profit);
    // Dantzig's bound: the break item taken in part.
    const std::uint32_t b = positions_[break_];
-   upper_ = breakProfit_ + clampToInt64(static_cast<Wide>(capacity_ - breakWeight_) *
-                                        standard_->profit(b) / standard_->weight(b));
+   upper_ = onStep(breakProfit_ + clampToInt64(static_cast<Wide>(capacity_ - breakWeight_) *
+                                               standard_->profit(b) / standard_->weight(b)));
    left_ = static_cast<std::ptrdiff_t>(break_) - 1;
    leftSorted_ = break_;
    right_ = break_;
@@ -197,7 +202,7 @@ bool Minknap::reducible(std::uint32_t item) const {
    const Wide slack = static_cast<Wide>(in.profit(item)) * wb - pb * in.weight(item);
    const Wide bound = static_cast<Wide>(breakProfit_) * wb + (capacity_ - breakWeight_) * pb -
                       (slack < 0 ? -slack : slack);
-   return bound < (static_cast<Wide>(lower_) + 1) * wb;
+   return bound < static_cast<Wide>(wanted_) * wb;
 }
 
 bool Minknap::nextLeft() {
@@ -253,12 +258,21 @@ void Minknap::hear(const ExactControl& control) {
    const std::int64_t told = control.lowerBound->load(std::memory_order_relaxed);
    std::int64_t standardProfit = 0;  // below the base, or too low to subtract it: no news
    if (!__builtin_sub_overflow(told, form_->baseProfit(), &standardProfit)) {
-      lower_ = std::max(lower_, standardProfit);
+      if (standardProfit > lower_) setLower(standardProfit);
    }
 }
 
+void Minknap::setLower(std::int64_t profit) {
+   lower_ = profit;
+   wanted_ = static_cast<std::int64_t>((floorDiv(profit, profitStep_) + 1) * profitStep_);
+}
+
+std::int64_t Minknap::onStep(std::int64_t bound) const {
+   return static_cast<std::int64_t>(floorDiv(bound, profitStep_) * profitStep_);
+}
+
 void Minknap::record(const State& s, std::size_t step, std::uint32_t item) {
-   lower_ = s.profit;
+   setLower(s.profit);
    best_.profit = s.profit;
    best_.history = s.history;
    best_.step = step;
@@ -297,7 +311,7 @@ void Minknap::refreshUpperBound() {
    for (const State& s : states_) {
       top = std::max(top, stateBound(s, hasLeft, leftItem, hasRight, rightItem));
    }
-   upper_ = std::max(lower_, std::min(upper_, top));
+   upper_ = std::max(lower_, std::min(upper_, onStep(top)));
 }
 
 // Over the items not fixed by the reduction test: those fixed in count as packed.
@@ -316,7 +330,7 @@ void Minknap::tightenByCardinality(const ExactControl& control) {
    const std::int64_t bound =
        fixedProfit + cardinalityBound(profits, weights, capacity_ - fixedWeight,
                                       lower_ - fixedProfit, mustEnd(control));
-   upper_ = std::max(lower_, std::min(upper_, bound));
+   upper_ = std::max(lower_, std::min(upper_, onStep(bound)));
 }
 
 ExactStatus Minknap::run(const ExactControl& control) {
@@ -327,7 +341,7 @@ ExactStatus Minknap::run(const ExactControl& control) {
    } catch (const std::bad_alloc&) {
       // The lists as they were before the step: the bound over them stands.
       pending_.reset();
-      merged_ = {};
+      std::vector<State>().swap(merged_);
       status_ = ExactStatus::MemoryLimit;
       refreshUpperBound();
       return status_;
@@ -335,8 +349,9 @@ ExactStatus Minknap::run(const ExactControl& control) {
 }
 
 void Minknap::release() {
-   states_ = {};
-   merged_ = {};
+   // Swapped with empty lists: assigning {} would keep their capacity.
+   std::vector<State>().swap(states_);
+   std::vector<State>().swap(merged_);
    pending_.reset();
    released_ = true;
 }
@@ -432,24 +447,24 @@ ExactStatus Minknap::merge(const ExactControl& control, std::uint64_t workEnd) {
    const bool narrow = reach < (Wide{1} << 62);
    const auto survives = [&](const State& s) {
       if (s.weight <= capacity_) {
-         if (s.profit > lower_) return true;
+         if (s.profit >= wanted_) return true;
          if (!hasRight) return false;
          if (narrow) {
             const auto r = static_cast<std::int64_t>(wr);
             return s.profit * r + (capacity_ - s.weight) * static_cast<std::int64_t>(pr) >=
-                   (lower_ + 1) * r;
+                   wanted_ * r;
          }
          return static_cast<Wide>(s.profit) * wr + static_cast<Wide>(capacity_ - s.weight) * pr >=
-                (static_cast<Wide>(lower_) + 1) * wr;
+                static_cast<Wide>(wanted_) * wr;
       }
       if (!hasLeft) return false;
       if (narrow) {
          const auto l = static_cast<std::int64_t>(wl);
          return s.profit * l >=
-                (lower_ + 1) * l + (s.weight - capacity_) * static_cast<std::int64_t>(pl);
+                wanted_ * l + (s.weight - capacity_) * static_cast<std::int64_t>(pl);
       }
       return static_cast<Wide>(s.profit) * wl >=
-             (static_cast<Wide>(lower_) + 1) * wl + static_cast<Wide>(s.weight - capacity_) * pl;
+             static_cast<Wide>(wanted_) * wl + static_cast<Wide>(s.weight - capacity_) * pl;
    };
 
    const std::size_t n = states_.size();

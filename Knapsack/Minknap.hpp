@@ -127,6 +127,8 @@ private:
    bool reducible(std::uint32_t item) const;
    void hear(const ExactControl& control);  // the lower bound told, if higher
    void record(const State& s, std::size_t step, std::uint32_t item);
+   void setLower(std::int64_t profit);             // lower_, and wanted_ with it
+   std::int64_t onStep(std::int64_t bound) const;  // rounded down to a multiple of profitStep_
    std::int64_t stateBound(const State& s, bool hasLeft, std::uint32_t leftItem, bool hasRight,
                            std::uint32_t rightItem) const;
    void refreshUpperBound();
@@ -172,8 +174,10 @@ private:
    bool released_ = false;
    std::vector<std::uint32_t> steps_;  // the item that entered the core at each step
    Best best_;
-   std::int64_t lower_ = -1;  // standard form; at least best_.profit
-   std::int64_t upper_ = 0;   // standard form
+   std::int64_t lower_ = -1;      // standard form; at least best_.profit
+   std::int64_t profitStep_ = 1;  // divides every selection's profit (standard form)
+   std::int64_t wanted_ = 0;      // the least multiple of profitStep_ above lower_
+   std::int64_t upper_ = 0;       // standard form
    std::uint64_t work_ = 0;
    // The cardinality bound is computed after 2^20 states, then each time the work doubles if
    // the items left free or the lower bound changed since.

@@ -53,12 +53,14 @@ SolverResult solveExactOnly(const Instance& instance, const SolverOptions& optio
       result.stop = status == ExactStatus::MemoryLimit ? Stop::Memory
                     : userStop()                       ? Stop::Interrupted
                                                        : Stop::Time;
-      takeExact(instance, exact, result, recoveryControl(options, clock, exact));
-      if (!exact.setUp()) {  // the budget ended in its set-up: the greedy selection
+      // Unproved, the answer is never below the greedy selection: the solver's own best may
+      // not be recoverable in time, and its fallback fills the room in no order.
+      if (status != ExactStatus::Proved) {
          result.select(instance, prepared ? prepared->form().expand(greedyStandard(
                                                 prepared->standard(), prepared->core()))
                                           : *greedySelection(instance));
       }
+      takeExact(instance, exact, result, recoveryControl(options, clock, exact));
    }
    result.exactSeconds = result.seconds = clock.inSecs();
    return result;

@@ -645,6 +645,21 @@ TEST(KnapsackSolve, TheExactSolversMemoryLimitLeavesTheBudgetToTheAnnealing) {
    }
 }
 
+// Stopped by its memory limit, the exact solver alone answers with no less than the greedy
+// selection: its own fallback fills the room in no order, and once answered below it.
+TEST(KnapsackSolve, TheExactSolverAloneIsNeverBelowTheGreedySelection) {
+   for (knapsack::Family family : knapsack::allFamilies()) {
+      SCOPED_TRACE(knapsack::familyName(family));
+      const Instance in = knapsack::generate(family, 3000, 100000, 1);
+      knapsack::SolverOptions options;
+      options.method = knapsack::Method::Exact;
+      options.exactMemory = 1000;
+      const knapsack::SolverResult r = knapsack::solve(in, options);
+      ASSERT_TRUE(r.feasible);
+      EXPECT_GE(r.profit, knapsack::totalsOf(in, *knapsack::greedySelection(in)).profit);
+   }
+}
+
 // Every method keeps a time budget at 10^6 items, also where the exact solver's set-up, its
 // cardinality bound or the recovery of its selection would take longer (they once took the
 // runs to 1.4 to 2.5 times the budget). The tolerance is max(5 %, 50 ms), measured by the exact

@@ -286,6 +286,46 @@ TEST(Minknap, ARecoveryStoppedAnswersWithASelectionThatFits) {
    EXPECT_LT(fallback.profit, found.profit);
 }
 
+// At the smallest limit under which it proves, the lists have grown to the limit; once they
+// are released, the recovery of the early steps has that room. Assigning {} to the lists kept
+// their capacity, and the recovery, left two states, lost the proved selection.
+TEST(Minknap, AfterReleaseTheRecoveryHasTheListsRoom) {
+   const Instance in = knapsack::generate(knapsack::Family::Circle, 2000, 1000, 1);
+   std::size_t limit = 64;
+   while (Minknap(in, limit).run() != ExactStatus::Proved) limit *= 2;
+   Minknap exact(in, limit);
+   ASSERT_EQ(exact.run(), ExactStatus::Proved);
+   ASSERT_GT(exact.coreSize(), 64u);  // the best state's history does not cover every step
+   exact.release();
+   const knapsack::Totals totals = knapsack::totalsOf(in, exact.ownSelection());
+   EXPECT_EQ(totals.profit, exact.lowerBound());
+   EXPECT_LE(totals.weight, in.capacity());
+}
+
+// Every profit a multiple of 6: the bounds are multiples of it too, and the answers stay the
+// brute force's, with zeros and negative coefficients through the standard form.
+TEST(Minknap, BoundsRoundDownToTheProfitsCommonDivisor) {
+   std::mt19937_64 gen(11);
+   for (int k = 0; k < 60; ++k) {
+      const Instance base = randomInstance(gen, 14, -30, 60, 1);
+      std::vector<std::int64_t> profits, weights;
+      for (std::size_t i = 0; i < base.size(); ++i) {
+         profits.push_back(6 * base.profit(i));
+         weights.push_back(base.weight(i));
+      }
+      const Instance in(std::move(profits), std::move(weights), base.capacity());
+      expectSolved(in, bruteOptimum(in), "instance " + std::to_string(k));
+   }
+   const Instance positive =
+       knapsack::generate(knapsack::Family::ProfitCeiling, 2000, 100000, 1);  // profits 3 k
+   knapsack::ExactControl paused;
+   paused.workLimit = 5000;
+   Minknap exact(positive);
+   for (int pause = 0; pause < 20 && exact.run(paused) == ExactStatus::Paused; ++pause) {
+      EXPECT_EQ(exact.upperBound() % 3, 0);
+   }
+}
+
 // Told the optimum, the solver only proves that nothing beats it; a work limit pauses it.
 TEST(Minknap, ALowerBoundToldPrunesAndAWorkLimitPauses) {
    const Instance in = knapsack::generate(knapsack::Family::Circle, 1000, 1000, 2);
