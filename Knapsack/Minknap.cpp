@@ -122,6 +122,7 @@ bool Minknap::prepare(const std::function<bool()>& stopped) {
    const std::uint32_t b = positions_[break_];
    upper_ = onStep(breakProfit_ + clampToInt64(static_cast<Wide>(capacity_ - breakWeight_) *
                                                standard_->profit(b) / standard_->weight(b)));
+   listBound_ = upper_;
    left_ = static_cast<std::ptrdiff_t>(break_) - 1;
    leftSorted_ = break_;
    right_ = break_;
@@ -280,38 +281,15 @@ void Minknap::record(const State& s, std::size_t step, std::uint32_t item) {
    best_.fromState = true;
 }
 
-// The bound of a state whose core is the items added so far: items left of the core have
-// ratios at least r_l (the next left item's), those right of it at most r_r (the next right
-// item's), and r_r <= r_l; a state that fits can gain at most r_r per unit of room left, and
-// one over the capacity must shed its excess at r_l or more.
-std::int64_t Minknap::stateBound(const State& s, bool hasLeft, std::uint32_t leftItem,
-                                 bool hasRight, std::uint32_t rightItem) const {
-   const Instance& in = *standard_;
-   if (s.weight <= capacity_) {
-      if (!hasRight) return s.profit;
-      return clampToInt64(s.profit + static_cast<Wide>(capacity_ - s.weight) *
-                                         in.profit(rightItem) / in.weight(rightItem));
-   }
-   if (!hasLeft) return std::numeric_limits<std::int64_t>::min();
-   return clampToInt64(s.profit +
-                       floorDiv(-static_cast<Wide>(s.weight - capacity_) * in.profit(leftItem),
-                                in.weight(leftItem)));
-}
-
+// The bound over the list as it stands: the one its merge measured (see merge()). Items
+// reduced since only lower the next ratios, so it holds. A pass over the list to divide each
+// state's bound made a pause at 3.6 * 10^7 states take 0.2 s.
 void Minknap::refreshUpperBound() {
    if (states_.empty()) {
       upper_ = lower_;
       return;
    }
-   const bool hasLeft = nextLeft();
-   const bool hasRight = nextRight();
-   const std::uint32_t leftItem = hasLeft ? positions_[static_cast<std::size_t>(left_)] : 0;
-   const std::uint32_t rightItem = hasRight ? positions_[right_] : 0;
-   std::int64_t top = lower_;
-   for (const State& s : states_) {
-      top = std::max(top, stateBound(s, hasLeft, leftItem, hasRight, rightItem));
-   }
-   upper_ = std::max(lower_, std::min(upper_, onStep(top)));
+   upper_ = std::max(lower_, std::min(upper_, onStep(listBound_)));
 }
 
 // Over the items not fixed by the reduction test: those fixed in count as packed.
@@ -386,7 +364,7 @@ ExactStatus Minknap::search(const ExactControl& control) {
             continue;
          }
          if ((control.stop && control.stop()) || work_ >= workEnd) return pause(status_);
-         pending_ = PendingMerge{item, useLeft, 0, 0, std::numeric_limits<std::int64_t>::min()};
+         pending_ = PendingMerge{item, useLeft};
          merged_.clear();
          merged_.reserve(std::min(2 * states_.size(), maxStates_));
       }
@@ -438,33 +416,49 @@ ExactStatus Minknap::merge(const ExactControl& control, std::uint64_t workEnd) {
    const Wide pr = hasRight ? in.profit(positions_[right_]) : 0;
    const Wide wr = hasRight ? in.weight(positions_[right_]) : 1;
 
-   // Whether a state can still lead to a profit above the lower bound (see stateBound()). The
-   // products fit in 64 bits when every profit and weight of a state times the ratio's parts
+   // A state's bound, with the core of the items added so far: items left of it have ratios
+   // at least r_l = pl / wl (the next left item's), those right of it at most r_r = pr / wr,
+   // and r_r <= r_l. A state that fits gains at most r_r per unit of room left; one over the
+   // capacity must shed its excess at r_l or more. Kept in its numerator, over wr or wl: the
+   // state survives when it reaches the next better profit, and the largest numerators of the
+   // survivors give the list's bound, divided once.
+   // The products fit in 64 bits when every profit and weight of a state times the ratio's parts
    // stays below 2^62 (then a sum of two of them does too): 64-bit products there, 128-bit ones
    // elsewhere. Under callgrind, 10^7 states of strongly correlated and circle instances (10^4
    // items, R = 10^5) cost 131 and 118 instructions a state, against 164 and 142 in 128 bits.
    const Wide reach = std::max(profitReach_ * std::max(wl, wr), weightReach_ * std::max(pl, pr));
    const bool narrow = reach < (Wide{1} << 62);
+   Wide fitTop = at.fitTop, overTop = at.overTop;
    const auto survives = [&](const State& s) {
       if (s.weight <= capacity_) {
-         if (s.profit >= wanted_) return true;
-         if (!hasRight) return false;
+         Wide top;
          if (narrow) {
             const auto r = static_cast<std::int64_t>(wr);
-            return s.profit * r + (capacity_ - s.weight) * static_cast<std::int64_t>(pr) >=
-                   wanted_ * r;
+            const std::int64_t narrowTop =
+                s.profit * r + (capacity_ - s.weight) * static_cast<std::int64_t>(pr);
+            if (narrowTop < wanted_ * r) return false;
+            top = narrowTop;
+         } else {
+            top = static_cast<Wide>(s.profit) * wr + static_cast<Wide>(capacity_ - s.weight) * pr;
+            if (top < static_cast<Wide>(wanted_) * wr) return false;
          }
-         return static_cast<Wide>(s.profit) * wr + static_cast<Wide>(capacity_ - s.weight) * pr >=
-                static_cast<Wide>(wanted_) * wr;
+         fitTop = std::max(fitTop, top);
+         return true;
       }
       if (!hasLeft) return false;
+      Wide top;
       if (narrow) {
          const auto l = static_cast<std::int64_t>(wl);
-         return s.profit * l >=
-                wanted_ * l + (s.weight - capacity_) * static_cast<std::int64_t>(pl);
+         const std::int64_t narrowTop =
+             s.profit * l - (s.weight - capacity_) * static_cast<std::int64_t>(pl);
+         if (narrowTop < wanted_ * l) return false;
+         top = narrowTop;
+      } else {
+         top = static_cast<Wide>(s.profit) * wl - static_cast<Wide>(s.weight - capacity_) * pl;
+         if (top < static_cast<Wide>(wanted_) * wl) return false;
       }
-      return static_cast<Wide>(s.profit) * wl >=
-             static_cast<Wide>(wanted_) * wl + static_cast<Wide>(s.weight - capacity_) * pl;
+      overTop = std::max(overTop, top);
+      return true;
    };
 
    const std::size_t n = states_.size();
@@ -480,6 +474,8 @@ ExactStatus Minknap::merge(const ExactControl& control, std::uint64_t workEnd) {
             at.kept = i;
             at.shifted = j;
             at.lastProfit = lastProfit;
+            at.fitTop = fitTop;
+            at.overTop = overTop;
             return ExactStatus::Paused;
          }
       }
@@ -509,6 +505,9 @@ ExactStatus Minknap::merge(const ExactControl& control, std::uint64_t workEnd) {
       merged_.push_back(c);
    }
    work_ += sincePoll;
+   const Wide none = std::numeric_limits<std::int64_t>::min();
+   listBound_ = std::max(fitTop == none ? lower_ : clampToInt64(floorDiv(fitTop, wr)),
+                         overTop == none ? lower_ : clampToInt64(floorDiv(overTop, wl)));
    return ExactStatus::Proved;
 }
 

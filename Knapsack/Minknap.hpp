@@ -12,6 +12,7 @@
 #include <atomic>
 #include <cstdint>
 #include <functional>
+#include <limits>
 #include <memory>
 #include <optional>
 #include <vector>
@@ -109,7 +110,10 @@ private:
       std::uint32_t item = 0;
       bool removing = false;
       std::size_t kept = 0, shifted = 0;  // next state of the list unchanged, and shifted
-      std::int64_t lastProfit = 0;        // of the last state merged
+      std::int64_t lastProfit = std::numeric_limits<std::int64_t>::min();  // last state merged
+      // The largest bound numerators of the states kept so far, that fit and that do not.
+      Wide fitTop = std::numeric_limits<std::int64_t>::min();
+      Wide overTop = std::numeric_limits<std::int64_t>::min();
    };
    struct Best {
       std::int64_t profit = -1;  // standard form
@@ -129,8 +133,6 @@ private:
    void record(const State& s, std::size_t step, std::uint32_t item);
    void setLower(std::int64_t profit);             // lower_, and wanted_ with it
    std::int64_t onStep(std::int64_t bound) const;  // rounded down to a multiple of profitStep_
-   std::int64_t stateBound(const State& s, bool hasLeft, std::uint32_t leftItem, bool hasRight,
-                           std::uint32_t rightItem) const;
    void refreshUpperBound();
    void tightenByCardinality(const ExactControl& control);
    ExactStatus search(const ExactControl& control);
@@ -178,6 +180,7 @@ private:
    std::int64_t profitStep_ = 1;  // divides every selection's profit (standard form)
    std::int64_t wanted_ = 0;      // the least multiple of profitStep_ above lower_
    std::int64_t upper_ = 0;       // standard form
+   std::int64_t listBound_ = 0;   // no state of states_ leads to more (standard form)
    std::uint64_t work_ = 0;
    // The cardinality bound is computed after 2^20 states, then each time the work doubles if
    // the items left free or the lower bound changed since.
