@@ -203,19 +203,43 @@ py::dict resultDict(const knapsack::BatchRecord& batch) {
    return d;
 }
 
-// Runs `work(k)` for k < tasks on `jobs` threads without the interpreter's lock, while this
-// thread, the one Python's signal handlers run on, looks for Ctrl-C every 50 ms; `stop` is
-// raised for the runs to see.
-void runWatchingSignals(std::size_t tasks, std::size_t jobs, std::atomic<bool>& stop,
-                        const std::function<void(std::size_t)>& work) {
-   py::gil_scoped_release released;
-   knapsack::forEachTask(tasks, jobs, work, [&stop] {
+// Looks for Ctrl-C on the thread that made it (the one Python's signal handlers run on), at
+// most every 50 ms, and raises `stop` for the runs to see. Asked from any thread; the others'
+// looks do nothing.
+class SignalWatch {
+public:
+   explicit SignalWatch(std::atomic<bool>& stop)
+       : stop_(stop), caller_(std::this_thread::get_id()) {}
+
+   void look() {
+      if (std::this_thread::get_id() != caller_) return;
+      const auto now = std::chrono::steady_clock::now();
+      if (now < next_) return;
+      next_ = now + std::chrono::milliseconds(50);
       py::gil_scoped_acquire held;
       if (PyErr_CheckSignals() != 0) {
          PyErr_Clear();
-         stop = true;
+         stop_ = true;
       }
-   });
+   }
+
+private:
+   std::atomic<bool>& stop_;
+   std::thread::id caller_;
+   std::chrono::steady_clock::time_point next_{};
+};
+
+// Runs `work(k)` for k < tasks on `jobs` threads without the interpreter's lock. One task runs
+// on this thread, which looks for Ctrl-C when the run asks whether to stop (a thread cost more
+// than a small run); several run on threads of their own while this one looks every 50 ms.
+void runWatchingSignals(std::size_t tasks, std::size_t jobs, SignalWatch& watch,
+                        const std::function<void(std::size_t)>& work) {
+   py::gil_scoped_release released;
+   if (tasks == 1) {
+      work(0);
+      return;
+   }
+   knapsack::forEachTask(tasks, jobs, work, [&watch] { watch.look(); });
 }
 
 // The truth value of an observer's answer; an exception its __bool__ raises is raised here.
@@ -309,7 +333,11 @@ py::dict solveMade(const std::function<const knapsack::Instance&()>& make,
    options.iterations = iterations.value_or(0);
    std::atomic<bool> stop{false};
    std::atomic<bool> callbackStop{false};  // the observer asked the runs to end
-   options.stopRequested = [&stop] { return stop.load(); };
+   SignalWatch watch(stop);
+   options.stopRequested = [&stop, &watch] {
+      watch.look();
+      return stop.load();
+   };
    // The observer hears every run's stages, in the runs' threads, with the interpreter's lock;
    // a true answer ends every run.
    std::function<void(std::size_t, const knapsack::Progress&)> tell;
@@ -336,7 +364,7 @@ py::dict solveMade(const std::function<const knapsack::Instance&()>& make,
    const std::size_t cores = std::max(1u, std::thread::hardware_concurrency());
    const std::size_t allowed = jobs ? static_cast<std::size_t>(*jobs) : cores;
    const std::size_t threads = knapsack::runThreads(options, allowed, batch.runs.size());
-   runWatchingSignals(batch.runs.size(), threads, stop, [&](std::size_t k) {
+   runWatchingSignals(batch.runs.size(), threads, watch, [&](std::size_t k) {
       knapsack::SolverOptions mine = options;
       mine.seed = base + static_cast<std::uint32_t>(k);
       if (tell) mine.onStage = [&tell, k](const knapsack::Progress& p) { tell(k, p); };

@@ -276,17 +276,20 @@ HARD_GROUPS = (
 )
 
 
-# The default on an instance that takes the exact solver minutes, and the annealing alone.
-@pytest.mark.parametrize("method, make", [
-    ("default", HARD_GROUPS),
-    ("anneal", "inst = kestrel.generate('strongly-correlated', 20000, seed=2)\n")])
-def test_ctrl_c_raises_keyboard_interrupt(method, make):
+# The default on an instance that takes the exact solver minutes, and the annealing alone;
+# a single run goes on in the calling thread, which looks for Ctrl-C as it runs.
+@pytest.mark.parametrize("method, make, runs", [
+    ("default", HARD_GROUPS, 2),
+    ("default", HARD_GROUPS, 1),
+    ("anneal", "inst = kestrel.generate('strongly-correlated', 20000, seed=2)\n", 2),
+    ("anneal", "inst = kestrel.generate('strongly-correlated', 20000, seed=2)\n", 1)])
+def test_ctrl_c_raises_keyboard_interrupt(method, make, runs):
     script = (
         "import kestrel, sys\n"
         + make +
         "print('ready', flush=True)\n"
         "try:\n"
-        f"    kestrel.solve_instance(inst, time_limit=60, seed=1, runs=2, jobs=4, method='{method}')\n"
+        f"    kestrel.solve_instance(inst, time_limit=60, seed=1, runs={runs}, jobs=4, method='{method}')\n"
         "except KeyboardInterrupt:\n"
         "    print('interrupted', flush=True)\n"
     )
