@@ -295,13 +295,21 @@ TEST(CoolingSchedule, GeometricAndLinearGoFromStartToEnd) {
    }
 }
 
+// Spread losses, repeated ones (a small instance offers few), one alone, and losses apart by
+// twelve orders of magnitude.
 TEST(SimulatedAnnealing, CalibratedTemperatureAcceptsTheAskedShare) {
-   const std::vector<double> worsening = {1, 2, 5, 40, 300};
-   for (double share : {0.5, 0.01, 1e-6}) {
-      const double t = Annealing::temperatureAccepting(worsening, share);
-      double accepted = 0;
-      for (double d : worsening) accepted += std::exp(-d / t);
-      EXPECT_NEAR(accepted / worsening.size() / share, 1.0, 1e-6) << share;
+   std::vector<double> repeated(1000, 7.0);
+   for (std::size_t k = 0; k < repeated.size(); k += 3) repeated[k] = 2.5;
+   const std::vector<std::vector<double>> sets = {
+       {1, 2, 5, 40, 300}, repeated, {42}, {1e-3, 1e-3, 5, 1e9}};
+   for (const std::vector<double>& worsening : sets) {
+      for (double share : {0.5, 0.01, 1e-6}) {
+         const double t = Annealing::temperatureAccepting(worsening, share);
+         double accepted = 0;
+         for (double d : worsening) accepted += std::exp(-d / t);
+         EXPECT_NEAR(accepted / worsening.size() / share, 1.0, 1e-6)
+             << share << " over " << worsening.size() << " losses";
+      }
    }
 }
 
