@@ -11,6 +11,7 @@
 #include <numeric>
 
 #include "Knapsack/CardinalityBound.hpp"
+#include "Knapsack/ClassBound.hpp"
 #include "Knapsack/Core.hpp"
 #include "Knapsack/StandardForm.hpp"
 #include "Knapsack/Wide.hpp"
@@ -292,23 +293,51 @@ void Minknap::refreshUpperBound() {
    upper_ = std::max(lower_, std::min(upper_, onStep(listBound_)));
 }
 
-// Over the items not fixed by the reduction test: those fixed in count as packed.
-void Minknap::tightenByCardinality(const ExactControl& control) {
+// The items not fixed by the reduction test, and the totals of those fixed in (packed).
+Minknap::FreeItems Minknap::freeItems() const {
    const Instance& in = *standard_;
-   std::int64_t fixedProfit = 0, fixedWeight = 0;
+   FreeItems free;
    for (std::size_t k = 0; k < leftFixed_; ++k) {
-      fixedProfit += in.profit(positions_[k]);
-      fixedWeight += in.weight(positions_[k]);
+      free.fixedProfit += in.profit(positions_[k]);
+      free.fixedWeight += in.weight(positions_[k]);
    }
-   std::vector<std::int64_t> profits, weights;
    for (std::size_t k = leftFixed_; k < rightFixed_; ++k) {
-      profits.push_back(in.profit(positions_[k]));
-      weights.push_back(in.weight(positions_[k]));
+      free.profits.push_back(in.profit(positions_[k]));
+      free.weights.push_back(in.weight(positions_[k]));
    }
+   return free;
+}
+
+void Minknap::tightenByCardinality(const ExactControl& control) {
+   const FreeItems free = freeItems();
    const std::int64_t bound =
-       fixedProfit + cardinalityBound(profits, weights, capacity_ - fixedWeight,
-                                      lower_ - fixedProfit, mustEnd(control));
+       free.fixedProfit + cardinalityBound(free.profits, free.weights, capacity_ - free.fixedWeight,
+                                           lower_ - free.fixedProfit, mustEnd(control));
    upper_ = std::max(lower_, std::min(upper_, onStep(bound)));
+}
+
+// Tried again, with four times the count vectors, each time the work has grown fourfold while
+// the search of the counts is cut; never again once no class qualifies or it is done.
+void Minknap::tightenByClasses(const ExactControl& control) {
+   nextClassWork_ = work_ * 4;
+   const FreeItems free = freeItems();
+   const ClassBound bound = classBound(free.profits, free.weights, capacity_ - free.fixedWeight,
+                                       std::max<std::uint64_t>(work_ / 4, 1), mustEnd(control));
+   if (!bound.counted || bound.value) nextClassWork_ = std::numeric_limits<std::uint64_t>::max();
+   if (!bound.value) return;
+   // Its selection, often the optimum where the classes decide: the solver's best if better.
+   if (free.fixedProfit + bound.selectionProfit > lower_) {
+      std::vector<bool> x(standard_->size(), false);
+      for (std::size_t k = 0; k < leftFixed_; ++k) x[positions_[k]] = true;
+      for (std::size_t i = 0; i < bound.selection.size(); ++i) {
+         if (bound.selection[i]) x[positions_[leftFixed_ + i]] = true;
+      }
+      best_.profit = free.fixedProfit + bound.selectionProfit;
+      best_.fromState = false;
+      best_.selection = std::move(x);
+      setLower(best_.profit);
+   }
+   upper_ = std::max(lower_, std::min(upper_, onStep(free.fixedProfit + *bound.value)));
 }
 
 ExactStatus Minknap::run(const ExactControl& control) {
@@ -350,6 +379,7 @@ ExactStatus Minknap::search(const ExactControl& control) {
             tightenByCardinality(control);
          }
       }
+      if (work_ >= nextClassWork_) tightenByClasses(control);
       if (states_.empty() || lower_ >= upper_) break;
       const bool hasLeft = nextLeft();
       const bool hasRight = nextRight();

@@ -134,7 +134,13 @@ private:
    void setLower(std::int64_t profit);             // lower_, and wanted_ with it
    std::int64_t onStep(std::int64_t bound) const;  // rounded down to a multiple of profitStep_
    void refreshUpperBound();
+   struct FreeItems {
+      std::vector<std::int64_t> profits, weights;
+      std::int64_t fixedProfit = 0, fixedWeight = 0;
+   };
+   FreeItems freeItems() const;
    void tightenByCardinality(const ExactControl& control);
+   void tightenByClasses(const ExactControl& control);
    ExactStatus search(const ExactControl& control);
    ExactStatus merge(const ExactControl& control, std::uint64_t workEnd);
    ExactStatus pause(ExactStatus status);
@@ -186,6 +192,8 @@ private:
    // the items left free or the lower bound changed since.
    std::uint64_t nextCardinalityWork_ = std::uint64_t{1} << 20;
    std::size_t cardinalityFree_ = 0;
+   // The bound of classes of nearly equal items (ClassBound.hpp) likewise, from 2^20 states.
+   std::uint64_t nextClassWork_ = std::uint64_t{1} << 20;
    std::int64_t cardinalityLower_ = -1;
 };
 

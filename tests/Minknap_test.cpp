@@ -1,7 +1,8 @@
 // SPDX-License-Identifier: MIT
 // The exact solver against brute force and the Bellman table: every family, mixed signs and
 // zeros through the standard form, capacities near 2^62, the edge cases; its stop rule, pause
-// and resume, a lower bound told from outside, and its memory limit; the cardinality bound.
+// and resume, a lower bound told from outside, and its memory limit; the cardinality bound
+// and the bound of classes of nearly equal items.
 #include <algorithm>
 #include <atomic>
 #include <climits>
@@ -17,6 +18,7 @@
 
 #include "Knapsack/Bounds.hpp"
 #include "Knapsack/CardinalityBound.hpp"
+#include "Knapsack/ClassBound.hpp"
 #include "Knapsack/DynamicProgramming.hpp"
 #include "Knapsack/EqualItems.hpp"
 #include "Knapsack/Generator.hpp"
@@ -358,6 +360,93 @@ TEST(Minknap, TheMemoryLimitEndsTheSearchWithValidBounds) {
    EXPECT_GE(small.upperBound(), table.profit);
    EXPECT_LE(small.lowerBound(), table.profit);
    EXPECT_LE(knapsack::totalsOf(in, small.ownSelection()).weight, in.capacity());
+}
+
+knapsack::Instance groupsInstance(std::size_t n, std::int64_t capacity, int groups,
+                                  std::uint32_t seed) {
+   knapsack::GroupsFamily family;
+   family.n = n;
+   family.capacity = capacity;
+   family.groups = groups;
+   family.smallShare = 0.2;
+   family.epsilon = 1e-3;
+   family.smallRange = 50;
+   return knapsack::generateGroups(family, seed);
+}
+
+knapsack::ClassBound classBoundOf(const Instance& in, std::uint64_t maxCounts = 1u << 24) {
+   std::vector<std::int64_t> profits, weights;
+   for (std::size_t i = 0; i < in.size(); ++i) {
+      profits.push_back(in.profit(i));
+      weights.push_back(in.weight(i));
+   }
+   return knapsack::classBound(profits, weights, in.capacity(), maxCounts);
+}
+
+// Never below the optimum, with a selection that fits and has the profit it claims; on the
+// groups family with few groups it is the optimum itself, with its selection. Brute force on
+// small instances of every family (heavy items, so that classes are counted), the Bellman
+// table on the groups family.
+TEST(ClassBound, BoundsTheOptimumAndMeetsItOnTheGroupsFamily) {
+   struct Case {
+      Instance in;
+      std::int64_t optimum;
+      std::string what;
+   };
+   std::vector<Case> cases;
+   std::mt19937_64 gen(5);
+   for (int k = 0; k < 200; ++k) {
+      const Instance base = randomInstance(gen, 12, 1, 40, 1);
+      std::vector<std::int64_t> profits, weights;
+      for (std::size_t i = 0; i < base.size(); ++i) {
+         profits.push_back(base.profit(i));
+         weights.push_back(100 + base.weight(i) % 3);  // three classes of nearly equal weights
+      }
+      const Instance in(std::move(profits), std::move(weights), 350 + k % 200);
+      cases.push_back({in, bruteOptimum(in), "random " + std::to_string(k)});
+   }
+   for (int groups : {2, 4, 6}) {
+      for (std::uint32_t seed : {1u, 2u, 3u}) {
+         const Instance in = groupsInstance(200, 100000, groups, seed);
+         const knapsack::ExactResult table = knapsack::solveExactly(in);
+         ASSERT_EQ(table.status, knapsack::ExactResult::Status::Solved);
+         cases.push_back({in, table.profit, "groups, g = " + std::to_string(groups)});
+      }
+   }
+   int met = 0;
+   for (const Case& c : cases) {
+      SCOPED_TRACE(c.what);
+      const knapsack::ClassBound bound = classBoundOf(c.in);
+      ASSERT_TRUE(bound.counted);
+      ASSERT_TRUE(bound.value.has_value());
+      EXPECT_GE(*bound.value, c.optimum);
+      const knapsack::Totals totals = knapsack::totalsOf(c.in, bound.selection);
+      EXPECT_EQ(totals.profit, bound.selectionProfit);
+      EXPECT_LE(totals.weight, c.in.capacity());
+      if (c.what.rfind("groups", 0) == 0) {
+         met += *bound.value == c.optimum && bound.selectionProfit == c.optimum;
+      }
+   }
+   EXPECT_GE(met, 6);  // of the 9: g = 2 and 4, where Dantzig's bound is 10 to 50 % above
+}
+
+// Light items count for nothing; a search cut short gives no value.
+TEST(ClassBound, NeedsHeavyClassesAndAnUncutSearch) {
+   const Instance light = knapsack::generate(knapsack::Family::Uncorrelated, 5000, 1000, 1);
+   EXPECT_FALSE(classBoundOf(light).counted);
+   const knapsack::ClassBound cut = classBoundOf(groupsInstance(200, 100000, 6, 1), 3);
+   EXPECT_TRUE(cut.counted);
+   EXPECT_FALSE(cut.value.has_value());
+}
+
+// On the groups family the exact solver proves the optimum of the Bellman table.
+TEST(Minknap, TheGroupsFamilyMatchesTheBellmanTable) {
+   for (int groups : {2, 6, 10}) {
+      const Instance in = groupsInstance(300, 200000, groups, 4);
+      const knapsack::ExactResult table = knapsack::solveExactly(in);
+      ASSERT_EQ(table.status, knapsack::ExactResult::Status::Solved);
+      expectSolved(in, table.profit, "groups, g = " + std::to_string(groups));
+   }
 }
 
 // Never below the optimum, never above Dantzig's floor, and on strongly correlated items

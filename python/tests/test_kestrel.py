@@ -261,17 +261,17 @@ def interrupted_run(script):
     return out, time.monotonic() - sent, child.returncode
 
 
-# Groups of nearly equal items (Jooken, Leyman and De Causmaecker's hard family): far from
-# proved in a minute.
+# Nine groups of nearly equal items (Jooken, Leyman and De Causmaecker's hard family): far from
+# proved in a minute (five groups are proved in milliseconds).
 HARD_GROUPS = (
     "import random\n"
     "draw = random.Random(1)\n"
-    "profits = [draw.randint(1, 200) for _ in range(400)]\n"
-    "weights = [draw.randint(1, 200) for _ in range(400)]\n"
-    "for j in range(1, 6):\n"
+    "profits = [draw.randint(1, 200) for _ in range(200)]\n"
+    "weights = [draw.randint(1, 200) for _ in range(200)]\n"
+    "for j in range(1, 10):\n"
     "    base = int((1 / 2 ** j + 1e-4) * 10 ** 8)\n"
-    "    profits += [base + draw.randint(1, 200) for _ in range(160)]\n"
-    "    weights += [base + draw.randint(1, 200) for _ in range(160)]\n"
+    "    profits += [base + draw.randint(1, 200) for _ in range(90)]\n"
+    "    weights += [base + draw.randint(1, 200) for _ in range(90)]\n"
     "inst = kestrel.Instance(profits, weights, 10 ** 8)\n"
 )
 
