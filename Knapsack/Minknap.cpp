@@ -129,7 +129,12 @@ bool Minknap::prepare(const std::function<bool()>& stopped) {
    right_ = break_;
    rightSorted_ = break_ + 1;
    rightFixed_ = positions_.size();
-   states_.push_back({breakWeight_, breakProfit_, 0});
+   chooseLayout();
+   std::visit(
+       [this](auto& lists) {
+          lists.states.push_back(lists.layout.encode({breakWeight_, breakProfit_, 0}));
+       },
+       lists_);
    return true;
 }
 
@@ -264,6 +269,53 @@ void Minknap::hear(const ExactControl& control) {
    }
 }
 
+std::size_t Minknap::states() const {
+   return std::visit([](const auto& lists) { return lists.states.size(); }, lists_);
+}
+
+std::size_t Minknap::stateBytes() const {
+   return std::visit(
+       [](const auto& lists) { return sizeof(typename decltype(lists.states)::value_type); },
+       lists_);
+}
+
+// States can be packed where a state's weight and profit fit in 96 bits (every state's totals
+// are below the reach bounds). The lists start as they are, and are packed at the limit.
+void Minknap::chooseLayout() {
+   const auto bitsBelow = [](Wide reach) {
+      unsigned bits = 0;
+      while (bits < 127 && (Wide{1} << bits) < reach) ++bits;
+      return bits;
+   };
+   const unsigned weightBits = bitsBelow(weightReach_);
+   const unsigned profitBits = bitsBelow(profitReach_);
+   if (weightBits >= 1 && profitBits >= 1 && weightBits <= 63 && profitBits <= 63 &&
+       weightBits + profitBits <= 96) {
+      packing_ = PackedStates(weightBits, profitBits);
+   }
+   historyBits_ = 64;
+   listLimit_ = maxStates_;
+   lists_ = StateLists<WideStates>{};
+}
+
+// At the limit of the wide layout, packs the list (the step under way starts again): the
+// packed layout holds half as many more states in the same memory. It is not faster: 11.9
+// against 8.4 ns a state merged on multiple strongly correlated items (10^4 of them,
+// R = 10^5, up to 2 * 10^6 states), 9.4 against 10.2 ns on circle items (10^5, R = 10^5,
+// 4 * 10^6 states). False when the list is packed already or cannot be.
+bool Minknap::packAtTheLimit() {
+   auto* wide = std::get_if<StateLists<WideStates>>(&lists_);
+   if (!packing_ || !wide) return false;
+   decltype(wide->merged)().swap(wide->merged);
+   StateLists<PackedStates> packed{*packing_, {}, {}};
+   packed.states.reserve(wide->states.size());
+   for (const ExactState& state : wide->states) packed.states.push_back(packing_->encode(state));
+   historyBits_ = packing_->historyBits();  // the oldest steps of the histories are dropped
+   listLimit_ = maxStates_ / 2 * 3;
+   lists_ = std::move(packed);
+   return true;
+}
+
 void Minknap::setLower(std::int64_t profit) {
    lower_ = profit;
    wanted_ = static_cast<std::int64_t>((floorDiv(profit, profitStep_) + 1) * profitStep_);
@@ -273,7 +325,7 @@ std::int64_t Minknap::onStep(std::int64_t bound) const {
    return static_cast<std::int64_t>(floorDiv(bound, profitStep_) * profitStep_);
 }
 
-void Minknap::record(const State& s, std::size_t step, std::uint32_t item) {
+void Minknap::record(const ExactState& s, std::size_t step, std::uint32_t item) {
    setLower(s.profit);
    best_.profit = s.profit;
    best_.history = s.history;
@@ -286,7 +338,7 @@ void Minknap::record(const State& s, std::size_t step, std::uint32_t item) {
 // reduced since only lower the next ratios, so it holds. A pass over the list to divide each
 // state's bound made a pause at 3.6 * 10^7 states take 0.2 s.
 void Minknap::refreshUpperBound() {
-   if (states_.empty()) {
+   if (states() == 0) {
       upper_ = lower_;
       return;
    }
@@ -348,7 +400,7 @@ ExactStatus Minknap::run(const ExactControl& control) {
    } catch (const std::bad_alloc&) {
       // The lists as they were before the step: the bound over them stands.
       pending_.reset();
-      std::vector<State>().swap(merged_);
+      std::visit([](auto& lists) { decltype(lists.merged)().swap(lists.merged); }, lists_);
       status_ = ExactStatus::MemoryLimit;
       refreshUpperBound();
       return status_;
@@ -357,8 +409,12 @@ ExactStatus Minknap::run(const ExactControl& control) {
 
 void Minknap::release() {
    // Swapped with empty lists: assigning {} would keep their capacity.
-   std::vector<State>().swap(states_);
-   std::vector<State>().swap(merged_);
+   std::visit(
+       [](auto& lists) {
+          decltype(lists.states)().swap(lists.states);
+          decltype(lists.merged)().swap(lists.merged);
+       },
+       lists_);
    pending_.reset();
    released_ = true;
 }
@@ -380,7 +436,7 @@ ExactStatus Minknap::search(const ExactControl& control) {
          }
       }
       if (work_ >= nextClassWork_) tightenByClasses(control);
-      if (states_.empty() || lower_ >= upper_) break;
+      if (states() == 0 || lower_ >= upper_) break;
       const bool hasLeft = nextLeft();
       const bool hasRight = nextRight();
       if (!pending_) {
@@ -395,8 +451,12 @@ ExactStatus Minknap::search(const ExactControl& control) {
          }
          if ((control.stop && control.stop()) || work_ >= workEnd) return pause(status_);
          pending_ = PendingMerge{item, useLeft};
-         merged_.clear();
-         merged_.reserve(std::min(2 * states_.size(), maxStates_));
+         std::visit(
+             [this](auto& lists) {
+                lists.merged.clear();
+                lists.merged.reserve(std::min(2 * lists.states.size(), listLimit_));
+             },
+             lists_);
       }
       // The item leaves its side while it merges, so that the bounds look past it.
       const bool removing = pending_->removing;
@@ -404,13 +464,17 @@ ExactStatus Minknap::search(const ExactControl& control) {
       const ExactStatus merged = merge(control, workEnd);
       if (merged != ExactStatus::Proved) {  // paused inside the merge, or out of room
          removing ? ++left_ : --right_;
+         if (merged == ExactStatus::MemoryLimit && packAtTheLimit()) {
+            pending_ = PendingMerge{pending_->item, removing};  // the step again, packed
+            continue;
+         }
          if (merged == ExactStatus::MemoryLimit) {
             pending_.reset();
             status_ = merged;
          }
          return pause(status_);
       }
-      std::swap(states_, merged_);
+      std::visit([](auto& lists) { std::swap(lists.states, lists.merged); }, lists_);
       steps_.push_back(pending_->item);
       addLeftNext_ = !removing;
       pending_.reset();
@@ -432,13 +496,18 @@ ExactStatus Minknap::pause(ExactStatus status) {
 // removed), merged by weight; dominated and fathomed states are dropped. Returns Proved when
 // the step is complete, Paused where it stopped (the next call goes on from there).
 ExactStatus Minknap::merge(const ExactControl& control, std::uint64_t workEnd) {
+   return std::visit([&](auto& lists) { return mergeLists(lists, control, workEnd); }, lists_);
+}
+
+template <class Layout>
+ExactStatus Minknap::mergeLists(StateLists<Layout>& lists, const ExactControl& control,
+                                std::uint64_t workEnd) {
    const Instance& in = *standard_;
    PendingMerge& at = *pending_;
    const std::uint32_t item = at.item;
    const std::int64_t dw = at.removing ? -in.weight(item) : in.weight(item);
    const std::int64_t dp = at.removing ? -in.profit(item) : in.profit(item);
    const std::size_t step = steps_.size();
-   const std::uint64_t bit = std::uint64_t{1} << (step % 64);
    const bool hasLeft = nextLeft();
    const bool hasRight = nextRight();
    const Wide pl = hasLeft ? in.profit(positions_[static_cast<std::size_t>(left_)]) : 0;
@@ -459,7 +528,8 @@ ExactStatus Minknap::merge(const ExactControl& control, std::uint64_t workEnd) {
    const Wide reach = std::max(profitReach_ * std::max(wl, wr), weightReach_ * std::max(pl, pr));
    const bool narrow = reach < (Wide{1} << 62);
    Wide fitTop = at.fitTop, overTop = at.overTop;
-   const auto survives = [&](const State& s) {
+   // Inlined: as a call, in the template, it made the merge 40 % slower (callgrind).
+   const auto survives = [&](const ExactState& s) __attribute__((always_inline)) {
       if (s.weight <= capacity_) {
          Wide top;
          if (narrow) {
@@ -491,10 +561,16 @@ ExactStatus Minknap::merge(const ExactControl& control, std::uint64_t workEnd) {
       return true;
    };
 
-   const std::size_t n = states_.size();
+   const auto& from = lists.states;
+   auto& into = lists.merged;
+   const Layout& layout = lists.layout;
+   const std::size_t n = from.size();
    std::size_t i = at.kept, j = at.shifted;
    std::int64_t lastProfit = at.lastProfit;
    std::size_t sincePoll = 0;
+   const auto weight = [&](std::size_t k) { return layout.weight(from[k]); };
+   const auto profit = [&](std::size_t k) { return layout.profit(from[k]); };
+   const auto history = [&](std::size_t k) { return layout.history(from[k]); };
    while (i < n || j < n) {
       if (sincePoll == pollInterval) {
          sincePoll = 0;
@@ -510,29 +586,29 @@ ExactStatus Minknap::merge(const ExactControl& control, std::uint64_t workEnd) {
          }
       }
       ++sincePoll;
-      State c;
-      const bool takeKept = j == n || (i < n && states_[i].weight <= states_[j].weight + dw);
-      const bool takeShifted = i == n || (j < n && states_[j].weight + dw <= states_[i].weight);
+      ExactState c;
+      const bool takeKept = j == n || (i < n && weight(i) <= weight(j) + dw);
+      const bool takeShifted = i == n || (j < n && weight(j) + dw <= weight(i));
       if (takeKept && takeShifted) {  // equal weights: the larger profit dominates
-         const std::int64_t shiftedProfit = states_[j].profit + dp;
-         c = states_[i].profit >= shiftedProfit
-                 ? State{states_[i].weight, states_[i].profit, states_[i].history & ~bit}
-                 : State{states_[j].weight + dw, shiftedProfit, states_[j].history | bit};
+         const std::int64_t shiftedProfit = profit(j) + dp;
+         c = profit(i) >= shiftedProfit
+                 ? ExactState{weight(i), profit(i), history(i) << 1}
+                 : ExactState{weight(j) + dw, shiftedProfit, history(j) << 1 | 1};
          ++i;
          ++j;
       } else if (takeKept) {
-         c = {states_[i].weight, states_[i].profit, states_[i].history & ~bit};
+         c = {weight(i), profit(i), history(i) << 1};
          ++i;
       } else {
-         c = {states_[j].weight + dw, states_[j].profit + dp, states_[j].history | bit};
+         c = {weight(j) + dw, profit(j) + dp, history(j) << 1 | 1};
          ++j;
       }
       if (c.profit <= lastProfit) continue;  // dominated by a lighter state
       lastProfit = c.profit;
       if (c.weight <= capacity_ && c.profit > lower_) record(c, step, item);
       if (!survives(c)) continue;
-      if (merged_.size() == maxStates_) return ExactStatus::MemoryLimit;
-      merged_.push_back(c);
+      if (into.size() == listLimit_) return ExactStatus::MemoryLimit;
+      into.push_back(layout.encode(c));
    }
    work_ += sincePoll;
    const Wide none = std::numeric_limits<std::int64_t>::min();
@@ -555,9 +631,10 @@ std::vector<bool> Minknap::ownSelection(const ExactControl& control) const {
    // paused and not be in steps_ yet.
    const std::size_t last = best_.step;
    const auto itemOf = [&](std::size_t s) { return s == last ? best_.lastItem : steps_[s]; };
-   const std::size_t firstKnown = last >= 63 ? last - 63 : 0;
+   const std::size_t known = historyBits_;  // steps the history covers
+   const std::size_t firstKnown = last + 1 >= known ? last + 1 - known : 0;
    for (std::size_t s = firstKnown; s <= last; ++s) {
-      if ((best_.history >> (s % 64)) & 1) x[itemOf(s)] = !x[itemOf(s)];
+      if ((best_.history >> (last - s)) & 1) x[itemOf(s)] = !x[itemOf(s)];
    }
    if (firstKnown > 0) {
       std::optional<std::vector<bool>> whole;
@@ -592,7 +669,14 @@ std::optional<std::vector<bool>> Minknap::recoverEarlierSteps(std::vector<bool> 
    }
    const std::int64_t wanted = best_.profit - outsideProfit;
    const Instance earlier(std::move(profits), std::move(weights), capacity_ - outsideWeight);
-   const std::size_t held = (states_.capacity() + merged_.capacity() + 1) / 2;
+   // The lists' memory still held, in states of the limit (48 bytes each).
+   const std::size_t held = std::visit(
+       [](const auto& lists) {
+          const std::size_t bytes = (lists.states.capacity() + lists.merged.capacity()) *
+                                    sizeof(typename decltype(lists.states)::value_type);
+          return (bytes + Minknap::bytesPerState - 1) / Minknap::bytesPerState;
+       },
+       lists_);
    Minknap sub(earlier, held < maxStates_ ? maxStates_ - held : 2);
    const std::atomic<std::int64_t> known(wanted - 1);
    ExactControl subControl;

@@ -19,6 +19,7 @@
 
 #include "Knapsack/EqualItems.hpp"
 #include "Knapsack/Instance.hpp"
+#include "Knapsack/StateLists.hpp"
 #include "Knapsack/Wide.hpp"
 
 namespace knapsack {
@@ -49,12 +50,13 @@ enum class ExactStatus {
 };
 
 // The solver of one instance (of any signs; it works on the standard form). The instance must
-// outlive it. Memory: at most `maxStates` states in each of two lists (the current one and the
-// merge of its two halves), 24 bytes a state: 48 bytes for each state of the limit, plus O(n);
-// the recovery of a selection (ownSelection()) stays within the same limit. An allocation
-// that fails ends the run as the limit does. Every sum is exact in 64 bits and every bound is
-// compared in 128. A paused merge goes on where it stopped, so that every call of run() with a
-// work limit makes progress.
+// outlive it. Memory: two lists (the current one and the merge of its two halves) of at most
+// `maxStates` states of 24 bytes each, 48 bytes for each state of the limit, plus O(n). Where
+// the totals allow, states are packed into 16 bytes (StateLists.hpp), and the same memory
+// holds half as many more. The recovery of a selection (ownSelection()) stays within it. An
+// allocation that fails ends the run as the limit does. Every sum is exact in 64 bits and every
+// bound is compared in 128. A paused merge goes on where it stopped, so that every call of run()
+// with a work limit makes progress.
 class Minknap {
 public:
    static constexpr std::size_t defaultMaxStates = std::size_t{1} << 22;  // 192 MiB at most
@@ -82,8 +84,9 @@ public:
    std::int64_t lowerBound() const;
    // The best profit of a selection of the solver's own (none when nothing fits).
    std::optional<std::int64_t> ownProfit() const;
-   // That selection, of the original instance. When the best state was reached after more than
-   // 64 items had entered the core, the choices of the earlier ones are found again by solving
+   // That selection, of the original instance. When the best state was reached after more
+   // items had entered the core than its history covers (32 to 64), the choices of the earlier
+   // ones are found again by solving
    // the smaller instance they form for the known profit; `control.stop` may pause that search,
    // and it may run out of room. Then the answer is the best selection the solver holds
    // explicitly (the greedy fill of its break solution), of less profit: check its totals.
@@ -93,18 +96,16 @@ public:
    // the bounds, the status and the best profit stay; run() afterwards changes nothing.
    void release();
 
-   std::size_t states() const { return states_.size(); }
+   std::size_t states() const;
+   // The bytes a state takes in the lists: 24, or 16 once packed (at the limit, when the
+   // totals allow).
+   std::size_t stateBytes() const;
    std::uint64_t work() const { return work_; }
    // Items in the core so far, and items fixed by the reduction test.
    std::size_t coreSize() const { return steps_.size(); }
    std::size_t reduced() const { return reducedCount_; }
 
 private:
-   struct State {
-      std::int64_t weight;
-      std::int64_t profit;
-      std::uint64_t history;  // bit s % 64: the item of step s is not at its break-solution value
-   };
    // A merge paused inside: the item, its direction and where the two halves stand.
    struct PendingMerge {
       std::uint32_t item = 0;
@@ -130,7 +131,7 @@ private:
    bool nextRight();  // makes positions_[right_] the next right item; false when there is none
    bool reducible(std::uint32_t item) const;
    void hear(const ExactControl& control);  // the lower bound told, if higher
-   void record(const State& s, std::size_t step, std::uint32_t item);
+   void record(const ExactState& s, std::size_t step, std::uint32_t item);
    void setLower(std::int64_t profit);             // lower_, and wanted_ with it
    std::int64_t onStep(std::int64_t bound) const;  // rounded down to a multiple of profitStep_
    void refreshUpperBound();
@@ -143,6 +144,11 @@ private:
    void tightenByClasses(const ExactControl& control);
    ExactStatus search(const ExactControl& control);
    ExactStatus merge(const ExactControl& control, std::uint64_t workEnd);
+   template <class Layout>
+   ExactStatus mergeLists(StateLists<Layout>& lists, const ExactControl& control,
+                          std::uint64_t workEnd);
+   void chooseLayout();
+   bool packAtTheLimit();
    ExactStatus pause(ExactStatus status);
    std::optional<std::vector<bool>> recoverEarlierSteps(std::vector<bool> x, std::size_t firstKnown,
                                                         const ExactControl& control) const;
@@ -176,8 +182,10 @@ private:
    bool addLeftNext_ = false;
    std::size_t reducedCount_ = 0;
 
-   std::vector<State> states_;
-   std::vector<State> merged_;
+   AnyStateLists lists_;
+   std::size_t listLimit_ = 0;            // states a list may hold in its layout
+   unsigned historyBits_ = 64;            // of a state's history in its layout
+   std::optional<PackedStates> packing_;  // the packed layout, where the totals allow one
    std::optional<PendingMerge> pending_;  // a step begun and paused
    bool released_ = false;
    std::vector<std::uint32_t> steps_;  // the item that entered the core at each step
@@ -186,7 +194,7 @@ private:
    std::int64_t profitStep_ = 1;  // divides every selection's profit (standard form)
    std::int64_t wanted_ = 0;      // the least multiple of profitStep_ above lower_
    std::int64_t upper_ = 0;       // standard form
-   std::int64_t listBound_ = 0;   // no state of states_ leads to more (standard form)
+   std::int64_t listBound_ = 0;   // no state of the list leads to more (standard form)
    std::uint64_t work_ = 0;
    // The cardinality bound is computed after 2^20 states, then each time the work doubles if
    // the items left free or the lower bound changed since.

@@ -10,6 +10,7 @@ namespace knapsack {
 
 // A compiler extension of g++ and clang++.
 __extension__ typedef __int128 Wide;
+__extension__ typedef unsigned __int128 UnsignedWide;
 
 // `value` held to the 64-bit range.
 inline std::int64_t clampToInt64(Wide value) {

@@ -328,6 +328,55 @@ TEST(Minknap, BoundsRoundDownToTheProfitsCommonDivisor) {
    }
 }
 
+// A packed state keeps its totals and as much of its history as the layout leaves, at the
+// edges of the widths too.
+TEST(PackedStates, KeepTheTotalsAndTheRecentHistory) {
+   std::mt19937_64 gen(3);
+   for (const auto& [weightBits, profitBits] : std::vector<std::pair<unsigned, unsigned>>{
+            {1, 1}, {32, 32}, {63, 33}, {20, 63}, {48, 48}}) {
+      const knapsack::PackedStates layout(weightBits, profitBits);
+      const unsigned kept = layout.historyBits();
+      EXPECT_EQ(kept, std::min(64u, 128 - weightBits - profitBits));
+      for (int k = 0; k < 200; ++k) {
+         const knapsack::ExactState s{
+             static_cast<std::int64_t>(gen() & knapsack::PackedStates::maskOf(weightBits)),
+             static_cast<std::int64_t>(gen() & knapsack::PackedStates::maskOf(profitBits)), gen()};
+         const knapsack::ExactState back = layout.decode(layout.encode(s));
+         EXPECT_EQ(back.weight, s.weight);
+         EXPECT_EQ(back.profit, s.profit);
+         EXPECT_EQ(back.history, s.history & knapsack::PackedStates::maskOf(kept));
+      }
+   }
+}
+
+// Under limits from 64 states up, each run either stops at its limit with valid bounds, or
+// proves the optimum with a selection of it; runs that reached the limit of 24-byte states
+// went on packed, some to a proof, with histories of fewer steps (R = 10^8: under 64 bits).
+TEST(Minknap, AtItsLimitTheListIsPackedAndTheSearchGoesOn) {
+   int packedProofs = 0;
+   for (const Instance& in :
+        {knapsack::generate(knapsack::Family::Circle, 2000, 1000, 1),
+         knapsack::generate(knapsack::Family::Circle, 1000, 100000000, 1),
+         knapsack::generate(knapsack::Family::StronglyCorrelated, 200, 100000000, 1)}) {
+      const std::int64_t optimum = solvedOptimum(in);
+      for (std::size_t limit = 64; limit <= (std::size_t{1} << 20); limit *= 2) {
+         SCOPED_TRACE(limit);
+         Minknap exact(in, limit);
+         const ExactStatus status = exact.run();
+         const knapsack::Totals totals = knapsack::totalsOf(in, exact.ownSelection());
+         EXPECT_LE(totals.weight, in.capacity());
+         if (status == ExactStatus::Proved) {
+            EXPECT_EQ(totals.profit, optimum);
+            packedProofs += exact.stateBytes() == 16;
+         } else {
+            ASSERT_EQ(status, ExactStatus::MemoryLimit);
+            EXPECT_GE(exact.upperBound(), optimum);
+         }
+      }
+   }
+   EXPECT_GE(packedProofs, 3);
+}
+
 // Told the optimum, the solver only proves that nothing beats it; a work limit pauses it.
 TEST(Minknap, ALowerBoundToldPrunesAndAWorkLimitPauses) {
    const Instance in = knapsack::generate(knapsack::Family::Circle, 1000, 1000, 2);
