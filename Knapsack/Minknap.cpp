@@ -24,6 +24,7 @@ constexpr std::size_t pollInterval = 8192;         // states merged between two 
 constexpr std::size_t firstChunk = 64;             // items sorted the first time a side runs out
 constexpr std::uint64_t cardinalityPassCost = 64;  // states merged for each free item bounded
 constexpr std::size_t setUpPoll = std::size_t{1} << 16;  // items between two looks in the set-up
+constexpr std::size_t classBoundItems = std::size_t{1} << 16;  // free items, at most
 
 // What ends the steps that cannot be resumed: the control's deadline, else its stop rule.
 const std::function<bool()>& mustEnd(const ExactControl& control) {
@@ -372,6 +373,11 @@ void Minknap::tightenByCardinality(const ExactControl& control) {
 // the search of the counts is cut; never again once no class qualifies or it is done.
 void Minknap::tightenByClasses(const ExactControl& control) {
    nextClassWork_ = work_ * 4;
+   // Its relaxations hold the other items once for each counted class: up to 2^16 free items.
+   if (rightFixed_ - leftFixed_ > classBoundItems) {
+      nextClassWork_ = std::numeric_limits<std::uint64_t>::max();
+      return;
+   }
    const FreeItems free = freeItems();
    const ClassBound bound = classBound(free.profits, free.weights, capacity_ - free.fixedWeight,
                                        std::max<std::uint64_t>(work_ / 4, 1), mustEnd(control));
