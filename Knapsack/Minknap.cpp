@@ -333,6 +333,83 @@ void Minknap::record(const ExactState& s, std::size_t step, std::uint32_t item) 
    best_.step = step;
    best_.lastItem = item;
    best_.fromState = true;
+   best_.paired.reset();
+}
+
+// Lower bounds from the states and the items outside the core (Martello, Pisinger and Toth,
+// 1999): each state that fits paired with the most profitable item outside that fits in its
+// room, each state over the capacity with the least profitable item of the break solution
+// outside that sheds its excess. A pass costs a binary search a state, and waits until the
+// merges have done eight times its work. (A greedy fill of the fitting state of the largest
+// bound, tried beside it, never gave the best selection on the instances measured.)
+void Minknap::completeStates() {
+   nextCompletionWork_ = work_ * 2;
+   const std::size_t n = states();
+   const std::size_t leftEnd = left_ >= 0 ? static_cast<std::size_t>(left_) + 1 : 0;
+   const std::size_t outside =
+       (leftEnd > leftFixed_ ? leftEnd - leftFixed_ : 0) + (rightFixed_ - right_);
+   if (steps_.empty() || outside == 0 || work_ < 8 * (n + outside)) return;
+   const Instance& in = *standard_;
+   // Outside on the right (not packed), by weight with the best profit up to each; on the left
+   // (packed), by weight with the least profit from each on.
+   std::vector<std::uint32_t> right(positions_.begin() + static_cast<std::ptrdiff_t>(right_),
+                                    positions_.begin() + static_cast<std::ptrdiff_t>(rightFixed_));
+   std::vector<std::uint32_t> left;
+   if (leftEnd > leftFixed_) {
+      left.assign(positions_.begin() + static_cast<std::ptrdiff_t>(leftFixed_),
+                  positions_.begin() + static_cast<std::ptrdiff_t>(leftEnd));
+   }
+   const auto lighter = [&in](std::uint32_t a, std::uint32_t b) {
+      return in.weight(a) < in.weight(b);
+   };
+   std::sort(right.begin(), right.end(), lighter);
+   std::sort(left.begin(), left.end(), lighter);
+   std::vector<std::uint32_t> bestUpTo(right.size()), leastFrom(left.size());
+   for (std::size_t k = 0; k < right.size(); ++k) {
+      bestUpTo[k] =
+          k > 0 && in.profit(bestUpTo[k - 1]) >= in.profit(right[k]) ? bestUpTo[k - 1] : right[k];
+   }
+   for (std::size_t k = left.size(); k-- > 0;) {
+      leastFrom[k] = k + 1 < left.size() && in.profit(leastFrom[k + 1]) <= in.profit(left[k])
+                         ? leastFrom[k + 1]
+                         : left[k];
+   }
+   const auto firstHeavier = [&](const std::vector<std::uint32_t>& items, std::int64_t weight) {
+      return static_cast<std::size_t>(std::upper_bound(items.begin(), items.end(), weight,
+                                                       [&in](std::int64_t w, std::uint32_t item) {
+                                                          return w < in.weight(item);
+                                                       }) -
+                                      items.begin());
+   };
+   ExactState best{0, lower_, 0};
+   std::optional<std::uint32_t> bestItem;
+   std::visit(
+       [&](const auto& lists) {
+          for (const auto& stored : lists.states) {
+             const ExactState s = lists.layout.decode(stored);
+             if (s.weight <= capacity_) {
+                const std::size_t fit = firstHeavier(right, capacity_ - s.weight);
+                if (fit > 0 && s.profit + in.profit(bestUpTo[fit - 1]) > best.profit) {
+                   best = s;
+                   best.profit += in.profit(bestUpTo[fit - 1]);
+                   bestItem = bestUpTo[fit - 1];
+                }
+             } else {
+                // The lightest item that sheds the excess, and the least profitable of those.
+                const std::size_t from = firstHeavier(left, s.weight - capacity_ - 1);
+                if (from < left.size() && s.profit - in.profit(leastFrom[from]) > best.profit) {
+                   best = s;
+                   best.profit -= in.profit(leastFrom[from]);
+                   bestItem = leastFrom[from];
+                }
+             }
+          }
+       },
+       lists_);
+   if (bestItem) {  // above the lower bound
+      record(best, steps_.size() - 1, steps_.back());
+      best_.paired = bestItem;
+   }
 }
 
 // The bound over the list as it stands: the one its merge measured (see merge()). Items
@@ -442,6 +519,7 @@ ExactStatus Minknap::search(const ExactControl& control) {
          }
       }
       if (work_ >= nextClassWork_) tightenByClasses(control);
+      if (!pending_ && work_ >= nextCompletionWork_) completeStates();
       if (states() == 0 || lower_ >= upper_) break;
       const bool hasLeft = nextLeft();
       const bool hasRight = nextRight();
@@ -642,6 +720,7 @@ std::vector<bool> Minknap::ownSelection(const ExactControl& control) const {
    for (std::size_t s = firstKnown; s <= last; ++s) {
       if ((best_.history >> (last - s)) & 1) x[itemOf(s)] = !x[itemOf(s)];
    }
+   if (best_.paired) x[*best_.paired] = !x[*best_.paired];
    if (firstKnown > 0) {
       std::optional<std::vector<bool>> whole;
       try {

@@ -119,9 +119,10 @@ private:
    struct Best {
       std::int64_t profit = -1;  // standard form
       std::uint64_t history = 0;
-      std::size_t step = 0;         // the last step the history covers
-      std::uint32_t lastItem = 0;   // its item (the step may be a merge that was paused)
-      bool fromState = false;       // false: `selection` holds it
+      std::size_t step = 0;                 // the last step the history covers
+      std::uint32_t lastItem = 0;           // its item (the step may be a merge that was paused)
+      bool fromState = false;               // false: `selection` holds it
+      std::optional<std::uint32_t> paired;  // an item outside the core it changes from the state's
       std::vector<bool> selection;  // the greedy fill of the break solution, kept as a fallback
    };
 
@@ -142,6 +143,7 @@ private:
    FreeItems freeItems() const;
    void tightenByCardinality(const ExactControl& control);
    void tightenByClasses(const ExactControl& control);
+   void completeStates();  // pairs states with items outside the core
    ExactStatus search(const ExactControl& control);
    ExactStatus merge(const ExactControl& control, std::uint64_t workEnd);
    template <class Layout>
@@ -202,6 +204,9 @@ private:
    std::size_t cardinalityFree_ = 0;
    // The bound of classes of nearly equal items (ClassBound.hpp) likewise, from 2^20 states.
    std::uint64_t nextClassWork_ = std::uint64_t{1} << 20;
+   // The states completed by items outside the core (completeStates()), from 2^18 states merged,
+   // then each time the work doubles.
+   std::uint64_t nextCompletionWork_ = std::uint64_t{1} << 18;
    std::int64_t cardinalityLower_ = -1;
 };
 

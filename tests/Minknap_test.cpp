@@ -377,6 +377,30 @@ TEST(Minknap, AtItsLimitTheListIsPackedAndTheSearchGoesOn) {
    EXPECT_GE(packedProofs, 3);
 }
 
+// At every pause the selection the solver holds has the profit it claims and fits, also when
+// that profit came from a state completed by items outside the core, and the run goes on to
+// the optimum.
+TEST(Minknap, CompletedStatesGiveSelectionsOfTheirProfit) {
+   for (knapsack::Family family :
+        {knapsack::Family::ProfitCeiling, knapsack::Family::StronglyCorrelated,
+         knapsack::Family::Circle, knapsack::Family::InverseStronglyCorrelated}) {
+      SCOPED_TRACE(knapsack::familyName(family));
+      const Instance in = knapsack::generate(family, 3000, 1000000, 2);
+      const std::int64_t optimum = solvedOptimum(in);
+      Minknap exact(in);
+      knapsack::ExactControl paused;
+      paused.workLimit = std::uint64_t{1} << 17;
+      for (int pause = 0; pause < 60 && exact.run(paused) == ExactStatus::Paused; ++pause) {
+         const knapsack::Totals totals = knapsack::totalsOf(in, exact.ownSelection());
+         ASSERT_EQ(totals.profit, *exact.ownProfit());
+         ASSERT_LE(totals.weight, in.capacity());
+      }
+      while (exact.run() == ExactStatus::Paused) {
+      }
+      EXPECT_EQ(exact.lowerBound(), optimum);
+   }
+}
+
 // Told the optimum, the solver only proves that nothing beats it; a work limit pauses it.
 TEST(Minknap, ALowerBoundToldPrunesAndAWorkLimitPauses) {
    const Instance in = knapsack::generate(knapsack::Family::Circle, 1000, 1000, 2);
