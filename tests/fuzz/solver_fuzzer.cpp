@@ -3,7 +3,9 @@
 // items (coefficients of mixed signs up to the 64-bit model's limit, any capacity), a method
 // and an iteration budget, or the default method under a time budget of 0.5 to 4 ms (whose
 // pauses fall where no iteration budget puts them), with or without the exact solver's thread;
-// a run whose answer brute force refutes is a bug.
+// a run whose answer brute force refutes is a bug. On up to 16 items, the bound of classes of
+// nearly equal items is checked too, on the items made positive and heavy (so that it counts
+// them): below the optimum, or a selection that does not fit or lacks its profit, is a bug.
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
@@ -11,6 +13,7 @@
 #include <iostream>
 #include <vector>
 
+#include "Knapsack/ClassBound.hpp"
 #include "Knapsack/Instance.hpp"
 #include "Knapsack/Solver.hpp"
 #include "support/Differential.hpp"
@@ -25,6 +28,27 @@ std::int64_t take(const std::uint8_t*& data, std::size_t& size) {
    data += k;
    size -= k;
    return static_cast<std::int64_t>(v);
+}
+
+void checkClassBound(const knapsack::Instance& in) {
+   std::vector<std::int64_t> p, w;
+   for (std::size_t i = 0; i < in.size(); ++i) {
+      p.push_back(1 + static_cast<std::int64_t>(static_cast<std::uint64_t>(in.profit(i)) % 1000));
+      w.push_back(1000 + static_cast<std::int64_t>(static_cast<std::uint64_t>(in.weight(i)) % 64));
+   }
+   const auto capacity =
+       static_cast<std::int64_t>(static_cast<std::uint64_t>(in.capacity()) % 20000);
+   const knapsack::Instance positive(p, w, capacity);
+   const knapsack::ClassBound bound = knapsack::classBound(p, w, capacity, 1u << 20);
+   if (!bound.value) return;
+   const std::int64_t optimum = *testsupport::bruteOptimum(positive);  // the empty one fits
+   const knapsack::Totals totals = knapsack::totalsOf(positive, bound.selection);
+   if (*bound.value < optimum || totals.weight > capacity ||
+       totals.profit != bound.selectionProfit) {
+      std::cerr << "class bound fault: bound " << *bound.value << ", optimum " << optimum
+                << ", selection " << totals.profit << " / " << bound.selectionProfit << std::endl;
+      std::abort();
+   }
 }
 
 }  // namespace
@@ -59,6 +83,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
       options.iterations = 0;
       options.exactThread = timing % 16 >= 8;
    }
+   if (n <= 16) checkClassBound(in);
    const knapsack::SolverResult r = knapsack::solve(in, options);
    if (const auto fault = testsupport::runFault(in, testsupport::bruteOptimum(in), r)) {
       std::cerr << "solver fault: " << *fault << " (n " << n << ", method " << method << ", budget "
