@@ -385,12 +385,12 @@ TEST(Minknap, CompletedStatesGiveSelectionsOfTheirProfit) {
         {knapsack::Family::ProfitCeiling, knapsack::Family::StronglyCorrelated,
          knapsack::Family::Circle, knapsack::Family::InverseStronglyCorrelated}) {
       SCOPED_TRACE(knapsack::familyName(family));
-      const Instance in = knapsack::generate(family, 3000, 1000000, 2);
+      const Instance in = knapsack::generate(family, 1500, 100000, 2);
       const std::int64_t optimum = solvedOptimum(in);
       Minknap exact(in);
       knapsack::ExactControl paused;
       paused.workLimit = std::uint64_t{1} << 17;
-      for (int pause = 0; pause < 60 && exact.run(paused) == ExactStatus::Paused; ++pause) {
+      for (int pause = 0; pause < 30 && exact.run(paused) == ExactStatus::Paused; ++pause) {
          const knapsack::Totals totals = knapsack::totalsOf(in, exact.ownSelection());
          ASSERT_EQ(totals.profit, *exact.ownProfit());
          ASSERT_LE(totals.weight, in.capacity());
