@@ -263,7 +263,7 @@ PyInstance toPython(knapsack::Instance in, std::string name, std::optional<std::
 // solve() and solve_instance(): the options are checked before the instance is made.
 py::dict solveMade(const std::function<const knapsack::Instance&()>& make,
                    std::optional<double> timeLimitGiven, std::optional<std::uint32_t> seed,
-                   int runs, std::optional<int> jobs, const std::string& method,
+                   int runs, std::optional<int> jobs, const std::string& methodGiven,
                    std::optional<std::uint64_t> iterations, const py::object& observer,
                    const std::string& onInterrupt) {
    if (timeLimitGiven && !(*timeLimitGiven >= 0)) {
@@ -272,15 +272,18 @@ py::dict solveMade(const std::function<const knapsack::Instance&()>& make,
    if (runs < 1) throw py::value_error("runs must be at least 1");
    if (jobs && (*jobs < 1 || *jobs > 4096)) throw py::value_error("jobs must be from 1 to 4096");
    if (iterations && *iterations == 0) throw py::value_error("iterations must be at least 1");
-   if (method != "default" && method != "anneal" && method != "greedy" && method != "exact") {
+   // "solver", kp-solve's and the records' name of the default method; "default" is its
+   // older name here, still taken.
+   const std::string method = methodGiven == "default" ? "solver" : methodGiven;
+   if (method != "solver" && method != "anneal" && method != "greedy" && method != "exact") {
       throw py::value_error(
-          "method must be \"default\", \"anneal\", \"greedy\" or \"exact\", not \"" + method +
+          "method must be \"solver\", \"anneal\", \"greedy\" or \"exact\", not \"" + methodGiven +
           "\"");
    }
    // An iteration budget alone has no time limit; the exact method has none unless given.
    const double timeLimit = timeLimitGiven.value_or(
        iterations || method == "exact" ? 0.0 : knapsack::SolverOptions{}.timeLimit);
-   if (timeLimit == 0 && !iterations && (method == "default" || method == "anneal")) {
+   if (timeLimit == 0 && !iterations && (method == "solver" || method == "anneal")) {
       throw py::value_error("a time_limit of 0 needs an iteration budget");
    }
    if (onInterrupt != "raise" && onInterrupt != "return") {
@@ -305,7 +308,7 @@ py::dict solveMade(const std::function<const knapsack::Instance&()>& make,
       ranked.emplace(instance, knapsack::SolverOptions{}.coreRadius,
                      knapsack::SolverOptions{}.windowRadius);
       bounds = knapsack::boundsOf(*ranked);
-      record = knapsack::recordOf(*ranked, *bounds, method == "default" ? "solver" : method);
+      record = knapsack::recordOf(*ranked, *bounds, method);
    }
    const knapsack::PreparedInstance& prepared = *ranked;
    knapsack::BatchRecord& batch = *record;
@@ -345,7 +348,7 @@ py::dict solveMade(const std::function<const knapsack::Instance&()>& make,
       tell = [&](std::size_t run, const knapsack::Progress& p) {
          py::gil_scoped_acquire held;
          py::dict stage = stageDict(p);
-         stage["run"] = run;
+         stage["run"] = run + 1;  // numbered from 1, as the runs of kp-solve's records
          stage["cycle"] = p.cycle;
          bool asked = false;
          try {

@@ -190,23 +190,25 @@ def _result(fields: dict) -> Result:
 
 def solve(profits: Iterable[int], weights: Iterable[int], capacity: int, *,
           time_limit: Optional[float] = None, seed: Optional[int] = None, runs: int = 1,
-          jobs: Optional[int] = None, method: str = "default", iterations: Optional[int] = None,
+          jobs: Optional[int] = None, method: str = "solver", iterations: Optional[int] = None,
           observer: Optional[Callable[[dict], Any]] = None,
           on_interrupt: str = "raise") -> Result:
     """Solves a 0/1 knapsack instance.
 
     profits, weights: integers (any iterable; a NumPy array or buffer of any integer type is
     read without a call per element); capacity: an integer.
-    method: "default" (the exact solver and the annealing together, until the answer is proved
-    or the budget ends), "anneal" (the annealing alone), "exact" (the exact solver alone,
-    without a time limit unless one is given) or "greedy".
+    method: "solver" (the exact solver and the annealing together, until the answer is proved
+    or the budget ends; "default" is its older name), "anneal" (the annealing alone), "exact"
+    (the exact solver alone, without a time limit unless one is given) or "greedy", the names
+    of kp-solve and of its records.
     The budget per run is time_limit seconds (default 1) or `iterations` moves, or both
     (whichever ends first); an iteration budget alone has no time limit, and the same seed then
     gives the same result; the budget counts the instance's ranking, done without the
     interpreter's lock. `runs` runs with seeds seed, seed + 1, ... (at most 2**32 - 1) go in
     `jobs` threads.
-    observer(stage) hears every temperature stage of every run (a dict: run, cycle, stage,
-    iterations, seconds, temperature, acceptance, current, best, None until a selection fits);
+    observer(stage) hears every temperature stage of every run (a dict: run, from 1; cycle,
+    stage, iterations, seconds, temperature, acceptance, current, best, None until a selection
+    fits);
     a true answer ends the runs (stop "callback"); an exception it raises, or its answer's
     truth value raises, is raised here once the runs have ended.
     Ctrl-C: on_interrupt="raise" raises KeyboardInterrupt; "return" ends the runs and returns
@@ -217,7 +219,7 @@ def solve(profits: Iterable[int], weights: Iterable[int], capacity: int, *,
 
 def solve_instance(instance: Instance, *, time_limit: Optional[float] = None,
                    seed: Optional[int] = None, runs: int = 1, jobs: Optional[int] = None,
-                   method: str = "default", iterations: Optional[int] = None,
+                   method: str = "solver", iterations: Optional[int] = None,
                    observer: Optional[Callable[[dict], Any]] = None,
                    on_interrupt: str = "raise") -> Result:
     """solve() on an Instance."""

@@ -56,12 +56,12 @@ class Result:
 
 def solve(profits: Iterable[int], weights: Iterable[int], capacity: int, *,
           time_limit: Optional[float] = None, seed: Optional[int] = None, runs: int = 1,
-          jobs: Optional[int] = None, method: str = "default", iterations: Optional[int] = None,
+          jobs: Optional[int] = None, method: str = "solver", iterations: Optional[int] = None,
           observer: Optional[Callable[[dict], Any]] = None,
           on_interrupt: str = "raise") -> Result: ...
 def solve_instance(instance: Instance, *, time_limit: Optional[float] = None,
                    seed: Optional[int] = None, runs: int = 1, jobs: Optional[int] = None,
-                   method: str = "default", iterations: Optional[int] = None,
+                   method: str = "solver", iterations: Optional[int] = None,
                    observer: Optional[Callable[[dict], Any]] = None,
                    on_interrupt: str = "raise") -> Result: ...
 def read_instances(path: str, format: str = "auto") -> List[Instance]: ...

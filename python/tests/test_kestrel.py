@@ -369,7 +369,7 @@ def test_solve_tells_the_observer_of_every_run():
     stages = []
     kestrel.solve_instance(kestrel.generate("weakly-correlated", 1000, seed=4), method="anneal",
                            iterations=200000, seed=1, runs=2, jobs=2, observer=stages.append)
-    assert {s["run"] for s in stages} == {0, 1}
+    assert {s["run"] for s in stages} == {1, 2}  # as the runs of kp-solve's records
     assert all(s["best"] > 0 for s in stages)
     assert max(s["iterations"] for s in stages) == 200000
 
@@ -471,8 +471,8 @@ RUN_FIELDS = ("seed", "value", "profit", "weight", "feasible", "iterations", "st
 
 
 @pytest.mark.skipif("KP_SOLVE" not in os.environ, reason="kp-solve is not built beside")
-@pytest.mark.parametrize("method,tool", [("default", "solver"), ("anneal", "anneal"),
-                                         ("exact", "exact")])
+@pytest.mark.parametrize("method,tool", [("solver", "solver"), ("default", "solver"),
+                                         ("anneal", "anneal"), ("exact", "exact")])
 def test_results_agree_with_kp_solve_json(method, tool):
     path = os.path.join(INSTANCES, "knapPI_2_100_1000_1.txt")
     budget = ["--iterations", "20000"] if tool != "exact" else []
