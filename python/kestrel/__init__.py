@@ -18,9 +18,11 @@ __all__ = ["Instance", "Result", "Run", "anneal", "families", "generate", "read_
 
 
 class _Record:
-    """Named fields, compared, printed and pickled by value."""
+    """Named fields, compared, printed and pickled by value. The timings are left out of the
+    comparison and the hash: two runs with the same seed and iteration budget are equal."""
 
     __slots__ = ()
+    _timings = ("seconds",)
 
     def __init__(self, **fields: Any) -> None:
         for name in self.__slots__:
@@ -33,10 +35,12 @@ class _Record:
 
     def __eq__(self, other: object) -> bool:
         return type(other) is type(self) and all(
-            getattr(self, n) == getattr(other, n) for n in self.__slots__)
+            getattr(self, n) == getattr(other, n) for n in self.__slots__
+            if n not in self._timings)
 
     def __hash__(self) -> int:
-        return hash(tuple(repr(getattr(self, n)) for n in self.__slots__))
+        return hash(tuple(repr(getattr(self, n)) for n in self.__slots__
+                          if n not in self._timings))
 
     def __reduce__(self) -> Any:
         return (_rebuild, (type(self), {n: getattr(self, n) for n in self.__slots__}))

@@ -412,6 +412,18 @@ def test_results_pickle_and_print():
         solved.value = 3
 
 
+def test_runs_with_the_same_seed_and_iterations_are_equal_whatever_they_took():
+    instance = kestrel.generate("strongly-correlated", 300, seed=2)
+    for method in ("solver", "anneal"):
+        first = kestrel.solve_instance(instance, method=method, iterations=20000, seed=4, runs=2)
+        second = kestrel.solve_instance(instance, method=method, iterations=20000, seed=4, runs=2)
+        assert first.seconds != second.seconds or first.runs[1].seconds != second.runs[1].seconds
+        assert first == second and hash(first) == hash(second)
+        assert first.runs[0] == second.runs[0]
+    other = kestrel.solve_instance(instance, method="anneal", iterations=20000, seed=5)
+    assert other.runs[0] != first.runs[0]
+
+
 def test_the_schedule_knobs_and_the_start_state():
     problem = MaxCut(graph(10, 3), True)
     start = [1, 0] * 5
