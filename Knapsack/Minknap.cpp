@@ -534,13 +534,7 @@ ExactStatus Minknap::search(const ExactControl& control) {
             continue;
          }
          if ((control.stop && control.stop()) || work_ >= workEnd) return pause(status_);
-         pending_ = PendingMerge{item, useLeft};
-         std::visit(
-             [this](auto& lists) {
-                lists.merged.clear();
-                lists.merged.reserve(std::min(2 * lists.states.size(), listLimit_));
-             },
-             lists_);
+         startMerge(item, useLeft);
       }
       // The item leaves its side while it merges, so that the bounds look past it.
       const bool removing = pending_->removing;
@@ -549,7 +543,7 @@ ExactStatus Minknap::search(const ExactControl& control) {
       if (merged != ExactStatus::Proved) {  // paused inside the merge, or out of room
          removing ? ++left_ : --right_;
          if (merged == ExactStatus::MemoryLimit && packAtTheLimit()) {
-            pending_ = PendingMerge{pending_->item, removing};  // the step again, packed
+            startMerge(pending_->item, removing);  // the step again, packed
             continue;
          }
          if (merged == ExactStatus::MemoryLimit) {
@@ -567,6 +561,18 @@ ExactStatus Minknap::search(const ExactControl& control) {
    upper_ = lower_;
    release();
    return status_;
+}
+
+// A step from its start: the merged list reserved for its largest size (twice the list, at
+// most the limit), so that its memory stays within the limit.
+void Minknap::startMerge(std::uint32_t item, bool removing) {
+   pending_ = PendingMerge{item, removing};
+   std::visit(
+       [this](auto& lists) {
+          lists.merged.clear();
+          lists.merged.reserve(std::min(2 * lists.states.size(), listLimit_));
+       },
+       lists_);
 }
 
 // The upper bound over the list as it stands before any step under way, which is kept.

@@ -145,6 +145,7 @@ private:
    void tightenByClasses(const ExactControl& control);
    void completeStates();  // pairs states with items outside the core
    ExactStatus search(const ExactControl& control);
+   void startMerge(std::uint32_t item, bool removing);
    ExactStatus merge(const ExactControl& control, std::uint64_t workEnd);
    template <class Layout>
    ExactStatus mergeLists(StateLists<Layout>& lists, const ExactControl& control,
