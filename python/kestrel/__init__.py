@@ -2,100 +2,109 @@
 """The kestrel metaheuristics framework from Python: a 0/1 knapsack solver that proves its
 answers (solve, solve_instance), instance files and generators (read_instance, read_instances,
 generate, families), and the framework's simulated annealing over a problem written in Python
-(anneal). Both solve() and anneal() return a Result."""
+(anneal). solve() returns a Result, anneal() an AnnealResult."""
 
+import dataclasses
 import errno
 import os
 import stat
-from typing import Any, Callable, Iterable, List, Optional
+from typing import Any, Callable, Dict, Iterable, List, Optional, Union
 
 from . import _kestrel
 
 __version__: str = _kestrel.__version__
 
-__all__ = ["Instance", "Result", "Run", "anneal", "families", "generate", "read_instance",
-           "read_instances", "solve", "solve_instance", "__version__"]
+__all__ = ["AnnealResult", "Instance", "Result", "Run", "anneal", "families", "generate",
+           "read_instance", "read_instances", "solve", "solve_instance", "__version__"]
 
 
-class _Record:
-    """Named fields, compared, printed and pickled by value. The timings are left out of the
-    comparison and the hash: two runs with the same seed and iteration budget are equal."""
+class _NotADict:
+    """Dict-style access to a result raises an error that names the attribute to use:
+    anneal() returned a dict before 1.2, so result["state"] is now result.state."""
 
     __slots__ = ()
-    _timings = ("seconds",)
-
-    def __init__(self, **fields: Any) -> None:
-        for name in self.__slots__:
-            object.__setattr__(self, name, fields.pop(name, None))
-        if fields:
-            raise TypeError(f"{type(self).__name__} has no field {sorted(fields)[0]!r}")
-
-    def __setattr__(self, name: str, value: Any) -> None:
-        raise AttributeError(f"{type(self).__name__} is read-only")
-
-    def __eq__(self, other: object) -> bool:
-        return type(other) is type(self) and all(
-            getattr(self, n) == getattr(other, n) for n in self.__slots__
-            if n not in self._timings)
-
-    def __hash__(self) -> int:
-        return hash(tuple(repr(getattr(self, n)) for n in self.__slots__
-                          if n not in self._timings))
-
-    def __reduce__(self) -> Any:
-        return (_rebuild, (type(self), {n: getattr(self, n) for n in self.__slots__}))
 
     def __getitem__(self, key: Any) -> Any:
-        # anneal() returned a dict before 1.2: result["state"] is now result.state.
-        if isinstance(key, str) and key in self.__slots__:
+        names = [f.name for f in dataclasses.fields(self)]  # type: ignore[arg-type]
+        if isinstance(key, str) and key in names:
             raise TypeError(f"{type(self).__name__} is not a dict: use its attribute .{key}")
         raise TypeError(f"{type(self).__name__} is not a dict; its fields are attributes: "
-                        + ", ".join(self.__slots__))
+                        + ", ".join(names))
+
+    def _by_value(self) -> int:
+        # The hash of the results: by value, the timings left out as in ==, and lists (which
+        # have none) through their repr.
+        fields = dataclasses.fields(self)  # type: ignore[arg-type]
+        return hash(tuple(repr(getattr(self, f.name)) for f in fields if f.compare))
+
+    def __reduce__(self) -> Any:
+        return (_rebuild, (type(self), {f.name: getattr(self, f.name)
+                                        for f in dataclasses.fields(self)}))  # type: ignore[arg-type]
 
 
 def _rebuild(cls: Any, fields: dict) -> Any:
-    return cls(**fields)
+    """A result from its pickled fields; those of 1.1 to 1.3 held one Result for both solve()
+    and anneal() (the fields of the other left None) and 1.1's former names bound and gap."""
+    if cls is Result and fields.get("state") is not None:
+        cls = AnnealResult
+    for former, name in (("bound", "upper_bound"), ("gap", "gap_percent")):
+        if cls is Result and former in fields:
+            fields.setdefault(name, fields.pop(former))
+    names = {f.name for f in dataclasses.fields(cls)}
+    return cls(**{name: value for name, value in fields.items() if name in names})
 
 
-class Run(_Record):
-    """One run of solve(), with the fields of a run in kp-solve's JSON records: seed, value
-    (the profit of a selection that fits, else its value with the penalty for the excess),
-    profit, weight, feasible, seconds, iterations, stop, proven_optimal, bound (the upper bound
-    the run proved) and gap_percent."""
+@dataclasses.dataclass(frozen=True, eq=True, slots=True)
+class Run(_NotADict):
+    """One run of solve(), with the fields of a run in kp-solve's JSON records. Read-only;
+    equal to another run with the same fields but seconds (two runs of the same seed and
+    iteration budget are equal)."""
 
-    __slots__ = ("seed", "value", "profit", "weight", "feasible", "seconds", "iterations", "stop",
-                 "proven_optimal", "bound", "gap_percent")
+    seed: int
+    value: Union[int, float]  #: the profit of a selection that fits, else its penalised value
+    profit: int
+    weight: int
+    feasible: bool
+    seconds: float = dataclasses.field(compare=False)
+    iterations: int
+    stop: str  #: why the run ended: "time", "iterations", "optimum", "interrupted", ...
+    proven_optimal: bool
+    bound: Optional[int]  #: the upper bound this run proved
+    gap_percent: Optional[float]  #: below the optimum or the upper bound; 0 when optimal
+
+    __hash__ = _NotADict._by_value
 
     def __repr__(self) -> str:
         return (f"Run(seed={self.seed}, value={self.value}, iterations={self.iterations}, "
                 f"stop={self.stop!r})")
 
 
-class Result(_Record):
-    """What solve() or anneal() found.
+@dataclasses.dataclass(frozen=True, eq=True, slots=True)
+class Result(_NotADict):
+    """What solve() found: the best run's fields, named as in kp-solve's JSON records, its
+    items (the indices of the packed items), the instance's greedy value, Dantzig bound, upper
+    bound (the tightest one proved; None when nothing fits) and optimum (when a run proved it),
+    the seeds and every run. Read-only; equality leaves the timings out."""
 
-    Both: value, stop (why the best run ended: "time", "iterations", "optimum", "target",
-    "interrupted", "callback", "memory", "infeasible" or "greedy"), seed, iterations and
-    seconds of the best run.
-    solve(): the best run's fields, named as in kp-solve's JSON records (value: the profit of a
-    selection that fits, else its value with the penalty for the excess; profit, weight,
-    feasible, proven_optimal, gap_percent: below the optimum or the upper bound, 0 when
-    optimal), items (indices of the packed items; items_array() gives them as a NumPy array),
-    and the instance's greedy, dantzig_bound, upper_bound (the tightest bound proved; None when
-    nothing fits) and optimum (when a run proved it); seeds, and runs (a Run each). bound and
-    gap are upper_bound and gap_percent under their former names.
-    anneal(): value, the energy of state, the best state (energy is value under its own name)."""
+    value: Union[int, float]  #: the profit of a selection that fits, else its penalised value
+    profit: int
+    weight: int
+    feasible: bool
+    seconds: float = dataclasses.field(compare=False)
+    iterations: int
+    stop: str  #: why the best run ended: "time", "iterations", "optimum", "interrupted", ...
+    proven_optimal: bool
+    gap_percent: Optional[float]  #: below the optimum or the upper bound; 0 when optimal
+    seed: int
+    items: List[int]  #: the indices of the packed items
+    greedy: Optional[int]  #: None when nothing fits
+    dantzig_bound: Optional[float]  #: None when nothing fits
+    upper_bound: Optional[int]  #: the tightest bound proved; None when nothing fits
+    optimum: Optional[int]  #: when a run proved it
+    seeds: List[int]
+    runs: List[Run]
 
-    __slots__ = ("value", "profit", "stop", "seed", "iterations", "seconds", "state", "weight",
-                 "feasible", "items", "greedy", "dantzig_bound", "upper_bound", "optimum",
-                 "gap_percent", "proven_optimal", "seeds", "runs")
-
-    def __init__(self, **fields: Any) -> None:
-        # Results pickled by 1.1 carry the former names.
-        for former, name in (("bound", "upper_bound"), ("gap", "gap_percent")):
-            if former in fields:
-                fields.setdefault(name, fields.pop(former))
-        super().__init__(**fields)
+    __hash__ = _NotADict._by_value
 
     @property
     def bound(self) -> Optional[int]:
@@ -107,22 +116,39 @@ class Result(_Record):
         """gap_percent under its former name."""
         return self.gap_percent
 
-    @property
-    def energy(self) -> Any:
-        """anneal()'s name for value."""
-        return self.value
-
     def items_array(self) -> Any:
         """items as a NumPy array of int64 (needs NumPy)."""
         import numpy
-        return numpy.asarray(self.items if self.items is not None else [], dtype=numpy.int64)
+        return numpy.asarray(self.items, dtype=numpy.int64)
 
     def __repr__(self) -> str:
-        if self.state is not None or self.items is None:
-            return (f"Result(value={self.value!r}, iterations={self.iterations}, "
-                    f"stop={self.stop!r})")
         return (f"Result(value={self.value}, weight={self.weight}, items={len(self.items)} items, "
                 f"proven_optimal={self.proven_optimal}, stop={self.stop!r})")
+
+
+@dataclasses.dataclass(frozen=True, eq=True, slots=True)
+class AnnealResult(_NotADict):
+    """What anneal() found: the best state and its energy (value), the iterations made, why
+    the run ended (stop: "time", "iterations", "callback" or "interrupted"), the seed and the
+    seconds it took. Read-only; equality leaves the seconds out."""
+
+    state: Any
+    value: float  #: the best state's energy
+    iterations: int
+    stop: str
+    seed: int
+    seconds: float = dataclasses.field(compare=False)
+
+    __hash__ = _NotADict._by_value
+
+    @property
+    def energy(self) -> float:
+        """value under the problem's name."""
+        return self.value
+
+    def __repr__(self) -> str:
+        return (f"AnnealResult(value={self.value!r}, iterations={self.iterations}, "
+                f"stop={self.stop!r})")
 
 
 class Instance:
@@ -186,16 +212,14 @@ class Instance:
 
 
 def _result(fields: dict) -> Result:
-    runs = fields.get("runs")
-    if runs is not None:
-        fields["runs"] = [Run(**run) for run in runs]
+    fields["runs"] = [Run(**run) for run in fields["runs"]]
     return Result(**fields)
 
 
 def solve(profits: Iterable[int], weights: Iterable[int], capacity: int, *,
           time_limit: Optional[float] = None, seed: Optional[int] = None, runs: int = 1,
           jobs: Optional[int] = None, method: str = "solver", iterations: Optional[int] = None,
-          observer: Optional[Callable[[dict], Any]] = None,
+          observer: Optional[Callable[[Dict[str, Any]], Any]] = None,
           on_interrupt: str = "raise") -> Result:
     """Solves a 0/1 knapsack instance.
 
@@ -224,7 +248,7 @@ def solve(profits: Iterable[int], weights: Iterable[int], capacity: int, *,
 def solve_instance(instance: Instance, *, time_limit: Optional[float] = None,
                    seed: Optional[int] = None, runs: int = 1, jobs: Optional[int] = None,
                    method: str = "solver", iterations: Optional[int] = None,
-                   observer: Optional[Callable[[dict], Any]] = None,
+                   observer: Optional[Callable[[Dict[str, Any]], Any]] = None,
                    on_interrupt: str = "raise") -> Result:
     """solve() on an Instance."""
     if not isinstance(instance, Instance):
@@ -268,11 +292,11 @@ def families() -> List[str]:
 
 def anneal(problem: Any, *, minimize: bool = True, time_limit: Optional[float] = None,
            iterations: Optional[int] = None, seed: Optional[int] = None,
-           observer: Optional[Callable[[dict], Any]] = None, stage_iterations: int = 1000,
+           observer: Optional[Callable[[Dict[str, Any]], Any]] = None, stage_iterations: int = 1000,
            x0: Any = None, start_acceptance: float = 0.5, end_acceptance: float = 1e-6,
            start_temperature: Optional[float] = None, end_temperature: Optional[float] = None,
            restart_share: float = 0.1, cooling: str = "geometric",
-           on_interrupt: str = "raise") -> Result:
+           on_interrupt: str = "raise") -> AnnealResult:
     """Anneals a problem written in Python.
 
     problem: an object with random_move(state, random) (random is a seeded random.Random),
@@ -289,8 +313,9 @@ def anneal(problem: Any, *, minimize: bool = True, time_limit: Optional[float] =
     observer(stage) is called after every stage with a dict; a true answer ends the run (stop
     "callback"). Ctrl-C: on_interrupt="raise" raises KeyboardInterrupt; "return" returns the
     best so far (stop "interrupted").
-    Returns a Result: state, value (its energy; also .energy), iterations, stop, seed, seconds."""
-    return _result(_kestrel.anneal(problem, minimize, time_limit, iterations, seed, observer,
-                                   stage_iterations, x0, start_acceptance, end_acceptance,
-                                   start_temperature, end_temperature, restart_share, cooling,
-                                   on_interrupt))
+    Returns an AnnealResult: state, value (its energy; also .energy), iterations, stop, seed,
+    seconds."""
+    return AnnealResult(**_kestrel.anneal(problem, minimize, time_limit, iterations, seed,
+                                          observer, stage_iterations, x0, start_acceptance,
+                                          end_acceptance, start_temperature, end_temperature,
+                                          restart_share, cooling, on_interrupt))

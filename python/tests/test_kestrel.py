@@ -2,6 +2,7 @@
 """The Python package: the solver on shipped instances, seeded determinism, errors, the
 annealing over a problem written in Python, stopping it (observers, Ctrl-C), the result type
 and its agreement with kp-solve's records, signatures and stubs, and NumPy input."""
+import importlib.util
 import inspect
 import json
 import itertools
@@ -412,6 +413,36 @@ def test_results_pickle_and_print():
         solved.value = 3
 
 
+def test_results_pickled_by_earlier_releases_load_as_the_new_types():
+    # Up to 1.3 one Result served both calls, the other's fields None; 1.1 said bound and gap.
+    solved = kestrel.solve([10, 6, 8], [9, 11, 5], 20, seed=1)
+    old = {f: getattr(solved, f) for f in kestrel.Result.__dataclass_fields__}
+    old.update(state=None, bound=old.pop("upper_bound"), gap=old.pop("gap_percent"))
+    assert kestrel._rebuild(kestrel.Result, old) == solved
+    annealed = {"value": 2.0, "profit": None, "stop": "iterations", "seed": 3, "iterations": 10,
+                "seconds": 0.1, "state": [1, 0], "items": None, "runs": None}
+    again = kestrel._rebuild(kestrel.Result, annealed)
+    assert type(again) is kestrel.AnnealResult and again.state == [1, 0] and again.energy == 2.0
+
+
+@pytest.mark.skipif(importlib.util.find_spec("mypy") is None, reason="mypy is not installed")
+@pytest.mark.parametrize("line, accepted", [
+    ("items: list[int] = kestrel.solve([1], [1], 1).items", True),
+    ("bound: int = kestrel.solve([1], [1], 1).upper_bound", False),  # None when nothing fits
+    ("energy: float = kestrel.anneal(P(), iterations=9).energy", True),
+    ("items: list[int] = kestrel.anneal(P(), iterations=9).items", False),
+    ("result: kestrel.Result = kestrel.anneal(P(), iterations=9)", False),
+    ("kestrel.solve([1], [1], 1).value = 2", False),
+])
+def test_a_type_checker_sees_each_call_s_own_result(tmp_path, line, accepted):
+    script = tmp_path / "typed.py"
+    script.write_text("import kestrel\nclass P: ...\n" + line + "\n")
+    stubs = os.path.dirname(os.path.dirname(kestrel.__file__))
+    checked = subprocess.run([sys.executable, "-m", "mypy", "--cache-dir", os.devnull, str(script)],
+                             capture_output=True, text=True, env=dict(os.environ, MYPYPATH=stubs))
+    assert (checked.returncode == 0) == accepted, checked.stdout
+
+
 def test_runs_with_the_same_seed_and_iterations_are_equal_whatever_they_took():
     instance = kestrel.generate("strongly-correlated", 300, seed=2)
     for method in ("solver", "anneal"):
@@ -453,7 +484,7 @@ def test_every_function_has_a_signature_and_the_stubs_agree():
         stub_names = [a.arg for a in node.posonlyargs + node.args + node.kwonlyargs]
         assert list(signature.parameters) == stub_names, name
     classes = {node.name: node for node in stubs.body if isinstance(node, ast.ClassDef)}
-    assert set(classes) == {"Instance", "Run", "Result"}
+    assert set(classes) == {"AnnealResult", "Instance", "Run", "Result"}
     init = next(n for n in classes["Instance"].body if isinstance(n, ast.FunctionDef) and n.name == "__init__")
     assert list(inspect.signature(kestrel.Instance).parameters) == [a.arg for a in init.args.args[1:]]
     assert kestrel.__version__ == open(os.path.join(DATA, "..", "VERSION")).read().strip()
