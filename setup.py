@@ -1,20 +1,23 @@
 # SPDX-License-Identifier: MIT
 """Builds the Python module `kestrel` from this source tree or its sdist, with pybind11's
-setuptools helpers: `pip install --no-build-isolation .` (nothing is downloaded). The build
-folders go to a temporary directory, removed when the build ends: nothing is written into the
-sources, and nothing is left behind."""
+setuptools helpers: `pip install --no-build-isolation .`, or `python3 -m build --no-isolation`
+for the sdist and a wheel (nothing is downloaded). The build folders go to a temporary
+directory, removed when the build ends: nothing is written into the sources, and nothing is
+left behind. The sources compile in parallel, one job a processor (KESTREL_BUILD_JOBS sets how
+many)."""
 import atexit
 import shutil
 import tempfile
 from glob import glob
 
-from pybind11.setup_helpers import Pybind11Extension, build_ext
+from pybind11.setup_helpers import ParallelCompile, Pybind11Extension, build_ext
 from setuptools import setup
 
 with open("VERSION") as version_file:
     version = version_file.read().strip()
 
 sources = ["python/kestrel_module.cpp"] + sorted(glob("Knapsack/*.cpp"))
+ParallelCompile("KESTREL_BUILD_JOBS", default=0).install()
 scratch = tempfile.mkdtemp(prefix="kestrel-build-")
 atexit.register(shutil.rmtree, scratch, ignore_errors=True)
 

@@ -4,7 +4,8 @@
 # the compilers and build tools, GoogleTest and Google Benchmark, CLI11 and nlohmann-json
 # (kp-solve, kp-generate), help2man (their man pages), GNU parallel and gnuplot (the batch
 # recipe and the trace plot),
-# pybind11, Python's headers, pytest, pip and venv (the Python module).
+# pybind11, Python's headers, pytest, pip and venv (the Python module), mypy and
+# python3-build (its stubs' checks, its wheel).
 # Runs apt-get as root, or through sudo. Does nothing when everything is there.
 set -euo pipefail
 missing=()
@@ -28,6 +29,9 @@ ls /usr/include/python3*/Python.h >/dev/null 2>&1 || missing+=(python3-dev)
 /usr/bin/python3 -c 'import pytest' 2>/dev/null || missing+=(python3-pytest)
 /usr/bin/python3 -c 'import venv, ensurepip' 2>/dev/null || missing+=(python3-venv)
 /usr/bin/python3 -m pip --version >/dev/null 2>&1 || missing+=(python3-pip)
+# The stubs' checks (mypy), and the sdist and wheel (python3 -m build).
+/usr/bin/python3 -c 'import mypy' 2>/dev/null || missing+=(mypy)
+/usr/bin/python3 -c 'import build' 2>/dev/null || missing+=(python3-build)
 have gnuplot || missing+=(gnuplot-nox)
 [ ${#missing[@]} -eq 0 ] && exit 0
 echo "installing: ${missing[*]}" >&2
