@@ -437,9 +437,11 @@ def test_results_pickled_by_earlier_releases_load_as_the_new_types():
 def test_a_type_checker_sees_each_call_s_own_result(tmp_path, line, accepted):
     script = tmp_path / "typed.py"
     script.write_text("import kestrel\nclass P: ...\n" + line + "\n")
-    stubs = os.path.dirname(os.path.dirname(kestrel.__file__))
+    # An installed package is found by mypy through the interpreter; one in a build tree by path.
+    package = os.path.dirname(os.path.dirname(kestrel.__file__))
+    path = {} if package.endswith("-packages") else {"MYPYPATH": package}
     checked = subprocess.run([sys.executable, "-m", "mypy", "--cache-dir", os.devnull, str(script)],
-                             capture_output=True, text=True, env=dict(os.environ, MYPYPATH=stubs))
+                             capture_output=True, text=True, env=dict(os.environ, **path))
     assert (checked.returncode == 0) == accepted, checked.stdout
 
 
