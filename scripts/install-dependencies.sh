@@ -6,6 +6,8 @@
 # recipe and the trace plot),
 # pybind11, Python's headers, pytest, pip and venv (the Python module), mypy and
 # python3-build (its stubs' checks, its wheel).
+# With --docs, also what the manual's build needs: Sphinx with MyST and the furo theme, breathe
+# and doxygen.
 # Runs apt-get as root, or through sudo. Does nothing when everything is there.
 set -euo pipefail
 missing=()
@@ -33,6 +35,13 @@ ls /usr/include/python3*/Python.h >/dev/null 2>&1 || missing+=(python3-dev)
 /usr/bin/python3 -c 'import mypy' 2>/dev/null || missing+=(mypy)
 /usr/bin/python3 -c 'import build' 2>/dev/null || missing+=(python3-build)
 have gnuplot || missing+=(gnuplot-nox)
+if [ "${1:-}" = "--docs" ]; then
+  have sphinx-build || missing+=(python3-sphinx)
+  /usr/bin/python3 -c 'import myst_parser' 2>/dev/null || missing+=(python3-myst-parser)
+  /usr/bin/python3 -c 'import furo' 2>/dev/null || missing+=(furo)
+  /usr/bin/python3 -c 'import breathe' 2>/dev/null || missing+=(python3-breathe)
+  have doxygen || missing+=(doxygen)
+fi
 [ ${#missing[@]} -eq 0 ] && exit 0
 echo "installing: ${missing[*]}" >&2
 as_root=()

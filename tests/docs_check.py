@@ -1,0 +1,45 @@
+# SPDX-License-Identifier: MIT
+"""Checks the manual's pages and the README without building them: every code block marked
+<!-- file: PATH --> is that file byte for byte (the quickstarts print the code CI runs), every
+relative link names a file that exists, and the manual's front page links every page.
+Usage: python3 tests/docs_check.py SOURCE_DIR; exits 1 with the faults found."""
+import pathlib
+import re
+import sys
+
+MARKED_BLOCK = re.compile(r"<!-- file: (\S+) -->\n```[a-z]*\n(.*?)```\n", re.S)
+LINK = re.compile(r"\]\(([^)\s]+)\)")
+
+
+def faults_of(page: pathlib.Path, root: pathlib.Path) -> list:
+    text = page.read_text()
+    faults = []
+    for path, shown in MARKED_BLOCK.findall(text):
+        source = root / path
+        if not source.is_file():
+            faults.append(f"{page.name}: the block of {path} names no file")
+        elif source.read_text() != shown:
+            faults.append(f"{page.name}: the block of {path} differs from the file")
+    if text.count("<!-- file: ") != len(MARKED_BLOCK.findall(text)):
+        faults.append(f"{page.name}: a file marker is not followed by a code block")
+    for target in LINK.findall(text):
+        if re.match(r"[a-z]+:", target) or target.startswith("#"):
+            continue
+        if not (page.parent / target.split("#")[0]).exists():
+            faults.append(f"{page.name}: the link {target} names no file")
+    return faults
+
+
+def main() -> int:
+    root = pathlib.Path(sys.argv[1])
+    pages = sorted((root / "docs").glob("*.md"))
+    faults = [f for page in pages + [root / "README.md"] for f in faults_of(page, root)]
+    linked = set(LINK.findall((root / "docs" / "index.md").read_text()))
+    faults += [f"index.md does not link {p.name}" for p in pages
+               if p.name != "index.md" and p.name not in linked]
+    print("\n".join(faults) or f"{len(pages)} pages and the README: no fault")
+    return 1 if faults else 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())
