@@ -11,6 +11,7 @@
 #include <pybind11/pybind11.h>
 #include <pybind11/stl.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cctype>
 #include <chrono>
@@ -616,6 +617,13 @@ py::dict annealWith(const Problem& problem, py::object x0, py::object observer,
    parameters.startTemperature = settings.startTemperature;
    parameters.endTemperature = settings.endTemperature;
    parameters.restartShare = settings.restartShare;
+   // Each sampled move costs the problem's own calls, as an iteration does: under an iteration
+   // budget the calibration samples a tenth of it (100 to 1000 moves), so that a short run is
+   // not spent calibrating (1000 samples took 350 us of a 100-iteration call's 410).
+   if (settings.iterations != 0) {
+      parameters.calibrationMoves =
+          std::clamp<std::uint64_t>(settings.iterations / 10, 100, parameters.calibrationMoves);
+   }
    Annealing sa(evaluator, ns, rg, parameters);
    PyObserver relay(std::move(observer));
    sa.addObserver(relay);

@@ -473,6 +473,20 @@ def test_the_schedule_knobs_and_the_start_state():
             kestrel.anneal(problem, iterations=10, **bad)
 
 
+@pytest.mark.parametrize("iterations, most_draws", [(100, 200), (3000, 3300), (50000, 51000)])
+def test_the_calibration_samples_a_tenth_of_an_iteration_budget(iterations, most_draws):
+    # Each sampled move costs the problem's calls as an iteration does: 100 to 1000 samples.
+    class Counted(MaxCut):
+        draws = 0
+
+        def random_move(self, state, random):
+            Counted.draws += 1
+            return super().random_move(state, random)
+
+    kestrel.anneal(Counted(graph(8, 1), True), iterations=iterations, seed=1)
+    assert iterations < Counted.draws <= most_draws
+
+
 def test_every_function_has_a_signature_and_the_stubs_agree():
     import ast
     stubs = ast.parse(open(os.path.join(os.path.dirname(kestrel.__file__), "__init__.pyi")).read())
