@@ -93,6 +93,8 @@ struct SolverResult {
                                        // floor (martelloTothBound() is tighter); never above it.
    bool provenOptimal = false;         // it fits and its profit reaches `bound`
    double exactSeconds = 0;            // spent by the exact solver
+   std::vector<std::int64_t> loads;    // a multidimensional run's load in each constraint (its
+                                       // `weight` is their sum); empty for the 0/1 knapsack
 };
 
 // One run. Re-entrant: it reads the instance and keeps its own components and generator, so

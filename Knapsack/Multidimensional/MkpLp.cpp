@@ -1,0 +1,69 @@
+// SPDX-License-Identifier: MIT
+#include "Knapsack/Multidimensional/MkpLp.hpp"
+
+#include <coin/ClpSimplex.hpp>
+#include <coin/CoinPackedMatrix.hpp>
+
+#include <algorithm>
+#include <cmath>
+
+namespace knapsack::mkp {
+
+std::optional<LpRelaxation> solveLp(const MkpInstance& instance, const std::vector<int>& fixed) {
+   const int n = static_cast<int>(instance.size()), m = static_cast<int>(instance.constraints());
+   // Column-ordered, as the instance keeps its weights: item j's weight in every constraint.
+   CoinPackedMatrix matrix(true, 0, 0);
+   matrix.setDimensions(m, 0);
+   std::vector<int> rows(static_cast<std::size_t>(m));
+   std::vector<double> column(static_cast<std::size_t>(m));
+   for (int i = 0; i < m; ++i) rows[static_cast<std::size_t>(i)] = i;
+   for (std::size_t j = 0; j < static_cast<std::size_t>(n); ++j) {
+      const Weight* weights = instance.column(j);
+      for (std::size_t i = 0; i < column.size(); ++i) column[i] = static_cast<double>(weights[i]);
+      matrix.appendCol(m, rows.data(), column.data());
+   }
+   std::vector<double> lower(static_cast<std::size_t>(n), 0.0),
+       upper(static_cast<std::size_t>(n), 1.0);
+   std::vector<double> objective(static_cast<std::size_t>(n)),
+       rowLower(static_cast<std::size_t>(m), -COIN_DBL_MAX), rowUpper(static_cast<std::size_t>(m));
+   for (int j = 0; j < n; ++j) {
+      const std::size_t u = static_cast<std::size_t>(j);
+      objective[u] = static_cast<double>(instance.profit(u));
+      if (!fixed.empty() && fixed[u] >= 0) lower[u] = upper[u] = fixed[u];
+   }
+   for (int i = 0; i < m; ++i) {
+      rowUpper[static_cast<std::size_t>(i)] =
+          static_cast<double>(instance.capacity(static_cast<std::size_t>(i)));
+   }
+   ClpSimplex model;
+   model.setLogLevel(0);
+   model.loadProblem(matrix, lower.data(), upper.data(), objective.data(), rowLower.data(),
+                     rowUpper.data());
+   model.setOptimizationDirection(-1);  // maximise
+   model.dual();
+   if (!model.isProvenOptimal()) return std::nullopt;
+   LpRelaxation lp;
+   lp.value = model.objectiveValue();
+   lp.x.assign(model.getColSolution(), model.getColSolution() + n);
+   // The price of a unit of each capacity, whatever sign convention the solver reports it in;
+   // the reduced costs are computed from them.
+   lp.duals.assign(model.dualRowSolution(), model.dualRowSolution() + m);
+   for (double& dual : lp.duals) dual = std::abs(dual);
+   for (double& x : lp.x) x = std::clamp(x, 0.0, 1.0);
+   lp.reducedCosts.resize(static_cast<std::size_t>(n));
+   for (std::size_t j = 0; j < lp.reducedCosts.size(); ++j) {
+      double priced = 0;
+      for (std::size_t i = 0; i < lp.duals.size(); ++i) {
+         priced += lp.duals[i] * static_cast<double>(instance.weight(i, j));
+      }
+      lp.reducedCosts[j] = static_cast<double>(instance.profit(j)) - priced;
+   }
+   return lp;
+}
+
+std::int64_t upperBound(const LpRelaxation& lp) {
+   return static_cast<std::int64_t>(
+       std::floor(lp.value + 1e-6 * std::max(1.0, std::abs(lp.value))));
+}
+
+}  // namespace knapsack::mkp

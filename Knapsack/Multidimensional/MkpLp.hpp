@@ -1,0 +1,32 @@
+// SPDX-License-Identifier: MIT
+// The linear relaxation of a multidimensional knapsack instance, solved by COIN-OR's CLP: the
+// bound it gives, the items' values, the constraints' dual values (which price a unit of each
+// capacity, and so give the items' efficiencies) and the items' reduced costs.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <vector>
+
+#include "Knapsack/Multidimensional/MkpInstance.hpp"
+
+namespace knapsack::mkp {
+
+struct LpRelaxation {
+   double value = 0;                  // the relaxation's optimum: no selection has more profit
+   std::vector<double> x;             // each item's value, in [0, 1]
+   std::vector<double> duals;         // each constraint's dual value, not negative
+   std::vector<double> reducedCosts;  // each item's: profit less its weights priced by the duals
+};
+
+// The relaxation with items fixed: `fixed[j]` 0 or 1 holds item j there, -1 leaves it free
+// (empty: all free). None when the fixed items do not fit. The bound's floor bounds every
+// selection's profit, within CLP's tolerance: upperBound() adds a margin of 10^-6 of the value
+// before taking it.
+std::optional<LpRelaxation> solveLp(const MkpInstance& instance,
+                                    const std::vector<int>& fixed = {});
+
+// The largest integer no selection's profit exceeds, by the relaxation's value.
+std::int64_t upperBound(const LpRelaxation& lp);
+
+}  // namespace knapsack::mkp

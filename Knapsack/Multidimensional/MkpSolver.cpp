@@ -1,0 +1,146 @@
+// SPDX-License-Identifier: MIT
+#include "Knapsack/Multidimensional/MkpSolver.hpp"
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+#include <numeric>
+
+#include "Kestrel/Heuristics/SA/SimulatedAnnealing.hpp"
+#include "Kestrel/StopCriteria.hpp"
+#include "Kestrel/Timer.hpp"
+#include "Kestrel/Xoshiro256.hpp"
+#include "Knapsack/Multidimensional/MkpSearch.hpp"
+
+namespace knapsack::mkp {
+
+std::vector<double> efficiencies(const MkpInstance& instance, const std::vector<double>& duals) {
+   std::vector<double> efficiency(instance.size());
+   for (std::size_t j = 0; j < instance.size(); ++j) {
+      const Weight* w = instance.column(j);
+      double priced = 0;
+      for (std::size_t i = 0; i < duals.size(); ++i) priced += duals[i] * static_cast<double>(w[i]);
+      efficiency[j] = priced > 0 ? static_cast<double>(instance.profit(j)) / priced
+                                 : std::numeric_limits<double>::infinity();
+   }
+   return efficiency;
+}
+
+std::vector<bool> repaired(const MkpInstance& instance, std::vector<bool> selection,
+                           const std::vector<double>& efficiency) {
+   std::vector<std::size_t> order(instance.size());
+   std::iota(order.begin(), order.end(), std::size_t{0});
+   std::stable_sort(order.begin(), order.end(),
+                    [&](std::size_t a, std::size_t b) { return efficiency[a] > efficiency[b]; });
+   std::vector<Weight> loads = loadsOf(instance, selection);
+   const std::size_t m = instance.constraints();
+   const auto change = [&](std::size_t j, Weight sign) {
+      const Weight* w = instance.column(j);
+      for (std::size_t i = 0; i < m; ++i) loads[i] += sign * w[i];
+      selection[j] = sign > 0;
+   };
+   for (auto j = order.rbegin(); j != order.rend() && !fits(instance, loads); ++j) {
+      if (selection[*j]) change(*j, -1);
+   }
+   for (std::size_t j : order) {
+      if (selection[j]) continue;
+      const Weight* w = instance.column(j);
+      bool room = true;
+      for (std::size_t i = 0; i < m && room; ++i) room = loads[i] + w[i] <= instance.capacity(i);
+      if (room) change(j, +1);
+   }
+   return selection;
+}
+
+std::vector<bool> lpRoundedStart(const MkpInstance& instance, const LpRelaxation& lp) {
+   std::vector<bool> rounded(instance.size());
+   for (std::size_t j = 0; j < rounded.size(); ++j) rounded[j] = lp.x[j] >= 0.5;
+   return repaired(instance, std::move(rounded), efficiencies(instance, lp.duals));
+}
+
+std::vector<std::size_t> coreOf(const LpRelaxation& lp, std::size_t size) {
+   std::vector<std::size_t> order(lp.reducedCosts.size());
+   std::iota(order.begin(), order.end(), std::size_t{0});
+   size = std::min(size, order.size());
+   std::partial_sort(order.begin(), order.begin() + static_cast<std::ptrdiff_t>(size), order.end(),
+                     [&](std::size_t a, std::size_t b) {
+                        return std::abs(lp.reducedCosts[a]) < std::abs(lp.reducedCosts[b]);
+                     });
+   order.resize(size);
+   return order;
+}
+
+namespace {
+
+Stop stopOf(kestrel::AnnealingStop reason, bool proved, const MkpOptions& options) {
+   if (proved) return Stop::Optimum;
+   if (reason == kestrel::AnnealingStop::Target) return Stop::Target;
+   if (reason == kestrel::AnnealingStop::Requested) return Stop::Interrupted;
+   if (reason == kestrel::AnnealingStop::TimeBudget) return Stop::Time;
+   return options.iterations > 0 ? Stop::Iterations : Stop::Time;
+}
+
+}  // namespace
+
+SolverResult solveMkp(const MkpInstance& instance, const MkpOptions& options) {
+   const kestrel::Timer clock(false);
+   SolverResult result;
+   const std::optional<LpRelaxation> lp = solveLp(instance);
+   std::vector<bool> start(instance.size(), false);
+   std::int64_t bound = std::numeric_limits<std::int64_t>::max();
+   std::vector<std::size_t> core;
+   if (lp) {
+      bound = upperBound(*lp);
+      result.bound = bound;
+      start = lpRoundedStart(instance, *lp);
+      const std::size_t n = instance.size();
+      core =
+          coreOf(*lp, options.coreSize > 0 ? options.coreSize : std::max<std::size_t>(30, n / 4));
+   } else {
+      core.resize(instance.size());
+      std::iota(core.begin(), core.end(), std::size_t{0});
+   }
+   MkpESolution best(MkpSolution(instance, start), Evaluation());
+   MkpEvaluator evaluator(instance);
+   best.second = evaluator.evaluate(best.first);
+   // The target: the bound proves the answer, a known optimum ends the search.
+   std::int64_t target = bound;
+   if (options.knownOptimum) target = std::min(target, *options.knownOptimum);
+   kestrel::AnnealingStop reason = kestrel::AnnealingStop::Target;
+   const bool budget = options.timeLimit > 0 || options.iterations > 0;
+   if (best.first.profit() < target && budget && instance.size() > 0) {
+      kestrel::Xoshiro256 random(options.seed);
+      MkpNeighbourhood<kestrel::Xoshiro256> ns(instance, core, random, options.coreShare);
+      using Annealing =
+          kestrel::SimulatedAnnealing<MkpESolution, Evaluation, kestrel::GeometricCooling,
+                                      MkpNeighbourhood<kestrel::Xoshiro256>, kestrel::Xoshiro256>;
+      Annealing::Parameters parameters;
+      parameters.startAcceptance = options.startAcceptance;
+      parameters.endAcceptance = options.endAcceptance;
+      parameters.restartShare = options.restartShare;
+      parameters.target = static_cast<double>(target);
+      Annealing sa(evaluator, ns, random, parameters);
+      kestrel::StopCriteria<Evaluation> criteria([&](const kestrel::op<Evaluation>&) {
+         return options.stopRequested && options.stopRequested();
+      });
+      criteria.maxEvCount = options.iterations;
+      if (options.timeLimit > 0)
+         criteria.timelimit = std::max(1e-3, options.timeLimit - clock.inSecs());
+      sa.search(best, criteria);
+      best = *sa.best;
+      result.iterations = sa.getIterations();
+      reason = sa.getStopReason();
+   }
+   result.selection = best.first.selection();
+   result.profit = best.first.profit();
+   result.loads = best.first.loads();
+   result.weight = std::accumulate(result.loads.begin(), result.loads.end(), Weight{0});
+   result.feasible = true;
+   result.value = static_cast<double>(result.profit);
+   result.provenOptimal = lp && result.profit >= bound;
+   result.stop = stopOf(reason, result.provenOptimal, options);
+   result.seconds = clock.inSecs();
+   return result;
+}
+
+}  // namespace knapsack::mkp

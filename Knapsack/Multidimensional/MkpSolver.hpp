@@ -1,0 +1,53 @@
+// SPDX-License-Identifier: MIT
+// solveMkp(), the multidimensional knapsack solver: the linear relaxation (its bound, its
+// dual values and reduced costs), a start rounded from it and repaired, then the framework's
+// simulated annealing over flips and swaps, most of them among the core items the relaxation
+// leaves in doubt. The answer is proven optimal when its profit reaches the relaxation's bound.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <vector>
+
+#include "Knapsack/Multidimensional/MkpInstance.hpp"
+#include "Knapsack/Multidimensional/MkpLp.hpp"
+#include "Knapsack/Solver.hpp"
+
+namespace knapsack::mkp {
+
+struct MkpOptions {
+   double timeLimit = 1.0;        // seconds the run spends (unless it proves its answer); 0 none
+   std::uint64_t iterations = 0;  // a budget in moves, when not 0; with both, either ends it
+   std::uint32_t seed = 1;
+   std::size_t coreSize = 0;      // items the core moves draw from; 0: by the size (solveMkp)
+   double coreShare = 0.8;        // share of the moves drawn in the core
+   double startAcceptance = 0.2;  // share of worsening moves accepted at the start
+   double endAcceptance = 1e-6;   // and at the end
+   double restartShare = 0.1;     // back to the best after this share without a new one
+   std::optional<std::int64_t> knownOptimum;  // ends the run when reached (stop "target")
+   std::function<bool()> stopRequested;       // asked after every stage; may be empty
+};
+
+// Chu and Beasley's pseudo-utilities: each item's profit over its weights priced by the dual
+// values (the surrogate weights). An item whose priced weight is zero has an infinite one.
+std::vector<double> efficiencies(const MkpInstance& instance, const std::vector<double>& duals);
+
+// `selection` made to fit: the least efficient packed items dropped until every load is within
+// its capacity, then the most efficient unpacked ones added wherever they fit.
+std::vector<bool> repaired(const MkpInstance& instance, std::vector<bool> selection,
+                           const std::vector<double>& efficiency);
+
+// The start: the items the relaxation takes at 1/2 or more, repaired.
+std::vector<bool> lpRoundedStart(const MkpInstance& instance, const LpRelaxation& lp);
+
+// The `size` items whose reduced costs are nearest zero: those the relaxation leaves in doubt.
+std::vector<std::size_t> coreOf(const LpRelaxation& lp, std::size_t size);
+
+// One run. Re-entrant: runs may go at once in several threads. Under an iteration budget alone
+// the result depends only on the instance and the options. The result's selection fits, its
+// `loads` are those of each constraint, its `weight` their sum, and its bound the floor of the
+// relaxation (none when nothing can be solved: never, as the empty selection fits).
+SolverResult solveMkp(const MkpInstance& instance, const MkpOptions& options);
+
+}  // namespace knapsack::mkp

@@ -1,0 +1,219 @@
+// SPDX-License-Identifier: MIT
+// The multidimensional knapsack: the model's checks, the OR-Library reader and its errors, the
+// generator, the linear relaxation's bound against brute force, the repair, and the solver's
+// answers (feasible, optimal on small instances, proved only at the bound, seeded).
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "Knapsack/InstanceIo.hpp"
+#include "Knapsack/Multidimensional/MkpFiles.hpp"
+#include "Knapsack/Multidimensional/MkpGenerator.hpp"
+#include "Knapsack/Multidimensional/MkpLp.hpp"
+#include "Knapsack/Multidimensional/MkpSolver.hpp"
+
+using namespace knapsack;
+using namespace knapsack::mkp;
+
+namespace {
+
+// Three items, two constraints: the best selection is items 0 and 2 (profit 18).
+const char* const kSmall = "3 2 18\n10 6 8\n5 4 3\n2 7 6\n8 9\n";
+
+// The best profit by trying every selection.
+std::int64_t bruteForce(const MkpInstance& instance) {
+   std::int64_t best = 0;
+   const std::size_t n = instance.size();
+   for (std::uint64_t mask = 0; mask < (std::uint64_t{1} << n); ++mask) {
+      std::vector<bool> chosen(n);
+      std::int64_t profit = 0;
+      for (std::size_t j = 0; j < n; ++j) {
+         chosen[j] = (mask >> j) & 1;
+         if (chosen[j]) profit += instance.profit(j);
+      }
+      if (fits(instance, loadsOf(instance, chosen)) && profit > best) best = profit;
+   }
+   return best;
+}
+
+}  // namespace
+
+TEST(MkpInstance, RefusesWhatItCannotHoldExactly) {
+   EXPECT_THROW(MkpInstance({1, 2}, {{1, 2}, {3}}, {5, 5}), InvalidInstance);  // a short row
+   EXPECT_THROW(MkpInstance({1, -2}, {{1, 2}}, {5}), InvalidInstance);
+   EXPECT_THROW(MkpInstance({1, 2}, {{1, -2}}, {5}), InvalidInstance);
+   EXPECT_THROW(MkpInstance({1, 2}, {{1, 2}}, {-5}), InvalidInstance);
+   EXPECT_THROW(MkpInstance({INT64_MAX, 1}, {{1, 2}}, {5}), InvalidInstance);
+   EXPECT_THROW(MkpInstance({1}, {}, {}), InvalidInstance);  // no constraint
+   const MkpInstance instance({10, 6, 8}, {{5, 4, 3}, {2, 7, 6}}, {8, 9});
+   EXPECT_EQ(instance.weight(1, 2), 6);
+   EXPECT_EQ(loadsOf(instance, {true, false, true}), (std::vector<Weight>{8, 8}));
+}
+
+struct ReadCase {
+   const char* name;
+   std::string text;
+   OrLibraryLayout layout;
+   std::size_t problems;
+   const char* error;  // a part of the message, or null when it reads
+};
+
+class OrLibraryRead : public ::testing::TestWithParam<ReadCase> {};
+
+TEST_P(OrLibraryRead, ReadsEachLayoutAndSaysWhatIsWrong) {
+   const ReadCase& c = GetParam();
+   if (c.error) {
+      try {
+         readOrLibrary(c.text, "f", c.layout);
+         FAIL() << "read " << c.name;
+      } catch (const FormatError& e) {
+         EXPECT_NE(std::string(e.what()).find(c.error), std::string::npos) << e.what();
+      }
+      return;
+   }
+   const std::vector<LoadedMkp> read = readOrLibrary(c.text, "f", c.layout);
+   ASSERT_EQ(read.size(), c.problems);
+   EXPECT_EQ(read[0].instance.size(), 3u);
+   EXPECT_EQ(read[0].instance.capacity(1), 9);
+   EXPECT_EQ(read[0].bestKnown, 18);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Layouts, OrLibraryRead,
+    ::testing::Values(ReadCase{"single", kSmall, OrLibraryLayout::Auto, 1, nullptr},
+                      ReadCase{"with a count", std::string("2\n") + kSmall + kSmall,
+                               OrLibraryLayout::Auto, 2, nullptr},
+                      ReadCase{"wrapped", "3 2\n18 10\n6\n8 5 4 3 2 7 6 8 9",
+                               OrLibraryLayout::Single, 1, nullptr},
+                      ReadCase{"a number too many", std::string(kSmall) + "4\n",
+                               OrLibraryLayout::Auto, 0, "numbers follow the last problem"},
+                      ReadCase{"a number short", "3 2 18\n10 6 8\n5 4 3\n2 7 6\n8\n",
+                               OrLibraryLayout::Single, 0, "need more numbers"},
+                      ReadCase{"not an integer", "3 2 18\n10 6 x\n", OrLibraryLayout::Auto, 0,
+                               "\"x\" (number 6) is not an integer"},
+                      ReadCase{"a 0/1 plain file", "3\n10 5\n6 4\n8 3\n9\n", OrLibraryLayout::Auto,
+                               0, "not a multidimensional knapsack file"}),
+    [](const auto& info) {
+       std::string name = info.param.name;
+       for (char& ch : name) {
+          if (!std::isalnum(static_cast<unsigned char>(ch))) ch = '_';
+       }
+       return name;
+    });
+
+TEST(OrLibraryRead, ANegativeWeightIsTheModelsRefusal) {
+   EXPECT_THROW(readOrLibrary("2 1 0\n1 2\n-1 3\n5\n", "f"), InvalidInstance);
+}
+
+TEST(OrLibraryRead, TellsItsFirstLinesFromTheZeroOneLayouts) {
+   EXPECT_TRUE(looksLikeOrLibrary("100 5 0\n"));
+   EXPECT_TRUE(looksLikeOrLibrary("30\n100 5 24381\n504 803\n"));
+   EXPECT_FALSE(looksLikeOrLibrary("3\n0 10 5\n1 6 4\n"));  // indexed from 0
+   EXPECT_FALSE(looksLikeOrLibrary("3\n1 10 5\n2 6 4\n"));  // indexed from 1
+   EXPECT_FALSE(looksLikeOrLibrary("3\n10 5\n6 4\n"));      // plain
+   EXPECT_FALSE(looksLikeOrLibrary("3 9\n10 5\n"));         // pairs
+}
+
+TEST(MkpGenerator, FollowsTheProcedureAndIsReproducible) {
+   const MkpInstance a = generateMkp(50, 5, 0.25, 7), b = generateMkp(50, 5, 0.25, 7);
+   std::ostringstream first, second;
+   writeOrLibrary(first, a);
+   writeOrLibrary(second, b);
+   EXPECT_EQ(first.str(), second.str());
+   std::ostringstream other;
+   writeOrLibrary(other, generateMkp(50, 5, 0.25, 8));
+   EXPECT_NE(first.str(), other.str());
+   for (std::size_t i = 0; i < 5; ++i) {
+      Weight total = 0;
+      for (std::size_t j = 0; j < 50; ++j) {
+         EXPECT_LE(a.weight(i, j), 1000);
+         total += a.weight(i, j);
+      }
+      EXPECT_EQ(a.capacity(i), total / 4);
+   }
+   for (std::size_t j = 0; j < 50; ++j) {
+      Weight column = 0;
+      for (std::size_t i = 0; i < 5; ++i) column += a.weight(i, j);
+      EXPECT_GE(a.profit(j), column / 5);
+      EXPECT_LT(a.profit(j), column / 5 + 500);
+   }
+   const std::vector<LoadedMkp> back = readOrLibrary(first.str(), "g");
+   std::ostringstream again;
+   writeOrLibrary(again, back[0].instance);
+   EXPECT_EQ(again.str(), first.str());
+   EXPECT_THROW(generateMkp(10, 2, 1.0, 1), std::invalid_argument);
+}
+
+TEST(MkpLp, BoundsEveryBruteForceOptimumAndPricesTheConstraints) {
+   for (std::uint64_t seed = 1; seed <= 12; ++seed) {
+      const MkpInstance instance = generateMkp(14, 1 + seed % 4, 0.25 + 0.05 * (seed % 5), seed);
+      const auto lp = solveLp(instance);
+      ASSERT_TRUE(lp);
+      const std::int64_t optimum = bruteForce(instance);
+      EXPECT_GE(upperBound(*lp), optimum) << seed;
+      EXPECT_LE(upperBound(*lp), optimum + 500 * 4) << seed;  // a few items' profit at most
+      for (double x : lp->x) EXPECT_TRUE(x >= 0 && x <= 1);
+      for (double dual : lp->duals) EXPECT_GE(dual, 0);
+      // An item the relaxation packs fractionally costs what it earns.
+      for (std::size_t j = 0; j < instance.size(); ++j) {
+         if (lp->x[j] > 1e-6 && lp->x[j] < 1 - 1e-6) {
+            EXPECT_NEAR(lp->reducedCosts[j], 0, 1e-6);
+         }
+      }
+   }
+   const MkpInstance small({10, 6, 8}, {{5, 4, 3}, {2, 7, 6}}, {8, 9});
+   EXPECT_FALSE(solveLp(small, {1, 1, 1}));  // the three items do not fit
+   EXPECT_EQ(upperBound(*solveLp(small, {1, 0, -1})), 18);
+}
+
+TEST(MkpRepair, DropsTheLeastEfficientThenFillsWhatFits) {
+   const MkpInstance instance = generateMkp(40, 5, 0.25, 3);
+   const auto lp = solveLp(instance);
+   ASSERT_TRUE(lp);
+   const std::vector<double> efficiency = efficiencies(instance, lp->duals);
+   const std::vector<bool> all(40, true);
+   const std::vector<bool> mended = repaired(instance, all, efficiency);
+   std::vector<Weight> loads = loadsOf(instance, mended);
+   EXPECT_TRUE(fits(instance, loads));
+   for (std::size_t j = 0; j < 40; ++j) {  // nothing else fits: the fill is complete
+      if (mended[j]) continue;
+      std::vector<bool> more = mended;
+      more[j] = true;
+      EXPECT_FALSE(fits(instance, loadsOf(instance, more))) << j;
+   }
+   EXPECT_TRUE(fits(instance, loadsOf(instance, lpRoundedStart(instance, *lp))));
+   EXPECT_EQ(coreOf(*lp, 10).size(), 10u);
+}
+
+TEST(MkpSolver, FindsTheOptimumOfSmallInstancesAndProvesOnlyAtTheBound) {
+   for (std::uint64_t seed = 1; seed <= 10; ++seed) {
+      const MkpInstance instance = generateMkp(16, 2 + seed % 3, 0.5, seed);
+      MkpOptions options;
+      options.timeLimit = 0;
+      options.iterations = 200000;
+      options.seed = static_cast<std::uint32_t>(seed);
+      const SolverResult result = solveMkp(instance, options);
+      EXPECT_TRUE(fits(instance, loadsOf(instance, result.selection)));
+      EXPECT_EQ(result.loads, loadsOf(instance, result.selection));
+      EXPECT_EQ(result.profit, bruteForce(instance)) << seed;
+      ASSERT_TRUE(result.bound);
+      EXPECT_EQ(result.provenOptimal, result.profit == *result.bound);
+      EXPECT_EQ(result.stop, result.provenOptimal ? Stop::Optimum : Stop::Iterations);
+   }
+}
+
+TEST(MkpSolver, TheSameSeedGivesTheSameRun) {
+   const MkpInstance instance = generateMkp(100, 5, 0.25, 1);
+   MkpOptions options;
+   options.timeLimit = 0;
+   options.iterations = 100000;
+   options.seed = 4;
+   const SolverResult a = solveMkp(instance, options), b = solveMkp(instance, options);
+   EXPECT_EQ(a.selection, b.selection);
+   EXPECT_EQ(a.iterations, b.iterations);
+   options.seed = 5;
+   EXPECT_TRUE(solveMkp(instance, options).feasible);
+}
