@@ -294,9 +294,12 @@ TEST(KpSolveSolver, TheMemoryLimitLeavesTheBudgetToTheAnnealing) {
    const std::string parsed = python(
        "import json,sys\n"
        "r = json.loads(sys.argv[1])['runs'][0]\n"
-       "print(r['stop'], r['exact_seconds'] < 0.2, r['seconds'] > 0.4, r['iterations'] > 0)",
-       {run.out});
-   // Without optimisation the annealing's set-up may take the whole half second.
+       "print(r['stop'], r['exact_seconds'] < (0.2 if sys.argv[2] == '1' else 0.8 * "
+       "r['seconds']),\n"
+       "      r['seconds'] > 0.4, r['iterations'] > 0)",
+       {run.out, timingHolds ? "1" : "0"});
+   // Without optimisation the annealing's set-up may take the whole half second, and under a
+   // sanitizer the exact solver's give-up is slower: it stops well before the run, not in 0.2 s.
    EXPECT_EQ(parsed.substr(0, 15), "time True True ") << run.out;
    if (timingHolds) {
       EXPECT_EQ(parsed, "time True True True\n") << run.out;
