@@ -5,7 +5,8 @@
 # (kp-solve, kp-generate), help2man (their man pages), GNU parallel and gnuplot (the batch
 # recipe and the trace plot),
 # pybind11, Python's headers, pytest, pip and venv (the Python module), mypy and
-# python3-build (its stubs' checks, its wheel).
+# python3-build (its stubs' checks, its wheel), and COIN-OR's CLP (the multidimensional
+# knapsack's linear relaxation).
 # With --docs, also what the manual's build needs: Sphinx with MyST and the furo theme, breathe
 # and doxygen.
 # Runs apt-get as root, or through sudo. Does nothing when everything is there.
@@ -35,6 +36,8 @@ ls /usr/include/python3*/Python.h >/dev/null 2>&1 || missing+=(python3-dev)
 /usr/bin/python3 -c 'import mypy' 2>/dev/null || missing+=(mypy)
 /usr/bin/python3 -c 'import build' 2>/dev/null || missing+=(python3-build)
 have gnuplot || missing+=(gnuplot-nox)
+# The multidimensional knapsack's linear relaxation: COIN-OR's CLP.
+[ -f /usr/include/coin/ClpSimplex.hpp ] || missing+=(coinor-libclp-dev)
 if [ "${1:-}" = "--docs" ]; then
   have sphinx-build || missing+=(python3-sphinx)
   /usr/bin/python3 -c 'import myst_parser' 2>/dev/null || missing+=(python3-myst-parser)
