@@ -325,8 +325,8 @@ std::string readPrefix(std::istream& in) {
    return prefix;
 }
 
-constexpr Format allFormats[] = {Format::Auto, Format::Plain, Format::Pairs, Format::Csv,
-                                 Format::Indexed};
+constexpr Format allFormats[] = {Format::Auto, Format::Plain,   Format::Pairs,
+                                 Format::Csv,  Format::Indexed, Format::Mkp};
 
 bool endsWith(const std::string& text, const std::string& end) {
    return text.size() >= end.size() && text.compare(text.size() - end.size(), end.size(), end) == 0;
@@ -404,6 +404,8 @@ std::string formatName(Format format) {
          return "csv";
       case Format::Indexed:
          return "indexed";
+      case Format::Mkp:
+         return "mkp";
    }
    return "";
 }
@@ -493,6 +495,9 @@ Format resolveFormat(const Source& source, Format requested, std::string& note) 
 std::vector<LoadedInstance> readInstances(const Source& source, Format format,
                                           std::vector<std::string>& notes,
                                           std::vector<std::string>* skipped) {
+   if (format == Format::Mkp) {
+      throw FormatError("a multidimensional knapsack file holds no 0/1 instance");
+   }
    if (format == Format::Csv || format == Format::Indexed) {
       Source whole = source;
       if (!source.text && source.stream) {

@@ -41,10 +41,13 @@ struct BatchRecord {
    Format format = Format::Plain;
    std::size_t n = 0;
    std::int64_t capacity = 0;
-   std::string method;  // "solver", "anneal", "exact", "greedy" or "program"
+   std::vector<std::int64_t> capacities;  // a multidimensional instance's, one per constraint
+                                          // (`capacity` is then 0); empty for the 0/1 knapsack
+   std::string method;                    // "solver", "anneal", "exact", "greedy" or "program"
 
    std::optional<std::int64_t> greedy;      // the greedy profit; none when nothing fits
-   std::optional<double> dantzigBound;      // the relaxation's optimum; none when nothing fits
+   std::optional<double> dantzigBound;      // the linear relaxation's optimum (for the 0/1
+                                            // knapsack, Dantzig's); none when nothing fits
    std::optional<DantzigBound> dantzig;     // the same exact, when the library computed it
    std::optional<std::int64_t> upperBound;  // the tightest bound known: no feasible profit is
                                             // above it; none when nothing fits or not known

@@ -12,6 +12,7 @@
 
 #include "CheckedOutput.hpp"
 #include "Knapsack/Generator.hpp"
+#include "Knapsack/Multidimensional/MkpGenerator.hpp"
 
 namespace {
 
@@ -20,6 +21,7 @@ int run(int argc, char** argv) {
    for (knapsack::Family family : knapsack::allFamilies())
       names.push_back(knapsack::familyName(family));
    names.push_back("groups");
+   names.push_back("mkp");
    std::string familyText;
    for (const std::string& name : names) familyText += (familyText.empty() ? "" : ", ") + name;
 
@@ -31,7 +33,11 @@ int run(int argc, char** argv) {
            ". The groups family (Jooken, Leyman and De Causmaecker, 2022) has a capacity C of "
            "its own: a share F of the items are small (profit and weight from 1 to S), the "
            "others are split evenly into G - 1 groups, group j of items whose profit and "
-           "weight are each floor((1/2^j + E) C) plus a draw from 1 to S.",
+           "weight are each floor((1/2^j + E) C) plus a draw from 1 to S. The mkp family is "
+           "the multidimensional knapsack of Chu and Beasley (1998), in the OR-Library layout of "
+           "one problem (n m 0, the profits, m rows of weights, the capacities): weights from 0 "
+           "to 1000, capacity i a share T of constraint i's total weight, profit j item j's "
+           "mean weight plus a draw from 0 to 499.",
        "kp-generate");
    app.set_version_flag("-V,--version", std::string("kp-generate ") + KP_VERSION);
    std::string family;
@@ -72,6 +78,18 @@ int run(int argc, char** argv) {
    groupOption("--small-range", groups.smallRange, "S, the small items' range and the spread")
        ->check(CLI::Range(std::int64_t{1}, std::int64_t{1} << 40))
        ->type_name("S");
+   std::size_t constraints = 5;
+   double tightness = 0.25;
+   app.add_option("-m,--constraints", constraints, "(mkp) M, the number of constraints")
+       ->check(CLI::Range(std::size_t{1}, std::size_t{1000}))
+       ->capture_default_str()
+       ->group("The mkp family")
+       ->type_name("M");
+   app.add_option("-t,--tightness", tightness, "(mkp) T, each capacity's share of its weights")
+       ->check(CLI::Range(0.0, 1.0))
+       ->capture_default_str()
+       ->group("The mkp family")
+       ->type_name("T");
    try {
       app.parse(argc, argv);
    } catch (const CLI::CallForHelp&) {
@@ -89,6 +107,25 @@ int run(int argc, char** argv) {
                                  app.count("--small-share") + app.count("--epsilon") +
                                  app.count("--small-range") >
                              0;
+   const bool mkpOptions = app.count("--constraints") + app.count("--tightness") > 0;
+   if (family == "mkp") {
+      if (app.count("--range") || groupOptions) {
+         std::cerr << "kp-generate: the mkp family takes --constraints and --tightness only\n";
+         return 2;
+      }
+      try {
+         knapsack::mkp::writeOrLibrary(std::cout,
+                                       knapsack::mkp::generateMkp(n, constraints, tightness, seed));
+      } catch (const std::invalid_argument& e) {
+         std::cerr << "kp-generate: " << e.what() << "\n";
+         return 2;
+      }
+      return 0;
+   }
+   if (mkpOptions) {
+      std::cerr << "kp-generate: --constraints and --tightness are the mkp family's\n";
+      return 2;
+   }
    if (family == "groups") {
       if (app.count("--range")) {
          std::cerr << "kp-generate: the groups family takes --small-range, not --range\n";

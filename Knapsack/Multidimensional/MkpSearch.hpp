@@ -58,84 +58,164 @@ private:
    const MkpInstance& instance;
 };
 
-// A flip of item `first` (packing it only where it fits), or a swap that unpacks `first` and
-// packs `second` where the result fits. No reverse: a search that must undo a move copies the
-// solution first. Holds the instance by reference.
+// A flip of item `first` (packing it only where it fits); a swap that unpacks `first` and
+// packs `second` where the result fits; or an add-drop that packs `first` and then unpacks the
+// least efficient packed items (in `dropOrder`, least efficient first; the first `second` of
+// them passed over) until everything fits, Chu and Beasley's repair as one move. cost() works out
+// the items an add-drop unpacks, and apply() unpacks those: a search applies a move right after
+// pricing it, on the same solution. No reverse: a search that must undo a move copies the solution
+// first. Holds the instance and the drop order by reference.
 class MkpMove final : public kestrel::Move<MkpESolution> {
 public:
-   explicit MkpMove(const MkpInstance& instance) : instance(&instance) {}
+   enum class Kind : std::uint8_t { Flip, Swap, AddDrop };
+
+   MkpMove(const MkpInstance& instance, const std::vector<std::size_t>& dropOrder)
+       : instance(&instance), dropOrder(&dropOrder) {}
 
    void setFlip(std::size_t item) {
-      swapMove = false;
+      kind = Kind::Flip;
       first = item;
    }
    void setSwap(std::size_t out, std::size_t in) {
-      swapMove = true;
+      kind = Kind::Swap;
       first = out;
       second = in;
+   }
+   // Packs `in`, then unpacks packed items from the least efficient up, passing over the first
+   // `kept` of them, until everything fits.
+   void setAddDrop(std::size_t in, std::size_t kept = 0) {
+      kind = Kind::AddDrop;
+      first = in;
+      second = kept;
    }
 
    bool canBeApplied(const MkpESolution& se) override {
       const MkpSolution& s = se.first;
-      if (!swapMove) return s.isPacked(first) || s.fitsWith(*instance, first, nullptr);
-      return s.isPacked(first) && !s.isPacked(second) && s.fitsWith(*instance, second, &first);
+      switch (kind) {
+         case Kind::Flip:
+            return s.isPacked(first) || s.fitsWith(*instance, first, nullptr);
+         case Kind::Swap:
+            return s.isPacked(first) && !s.isPacked(second) &&
+                   s.fitsWith(*instance, second, &first);
+         case Kind::AddDrop:
+            return !s.isPacked(first);
+      }
+      return false;
    }
    bool hasReverse() override { return false; }
    kestrel::uptr<kestrel::Move<MkpESolution>> apply(MkpESolution& se) override {
-      if (swapMove) {
-         se.first.swap(*instance, first, second);
+      MkpSolution& s = se.first;
+      if (kind == Kind::Swap) {
+         s.swap(*instance, first, second);
       } else {
-         se.first.flip(*instance, first);
+         s.flip(*instance, first);
+         if (kind == Kind::AddDrop) {
+            for (std::size_t j : dropped) s.flip(*instance, j);
+         }
       }
       return nullptr;
    }
    kestrel::op<Evaluation> cost(const MkpESolution& se, bool /*allowEstimated*/) override {
       const MkpSolution& s = se.first;
       Profit change = 0;
-      if (swapMove) {
-         change = instance->profit(second) - instance->profit(first);
-      } else {
-         change = s.isPacked(first) ? -instance->profit(first) : instance->profit(first);
+      switch (kind) {
+         case Kind::Flip:
+            change = s.isPacked(first) ? -instance->profit(first) : instance->profit(first);
+            break;
+         case Kind::Swap:
+            change = instance->profit(second) - instance->profit(first);
+            break;
+         case Kind::AddDrop:
+            change = instance->profit(first) - dropsFor(s);
+            break;
       }
       return Evaluation(static_cast<double>(change));
    }
    bool operator==(const kestrel::Move<MkpESolution>& m) override {
       const auto* other = dynamic_cast<const MkpMove*>(&m);
-      return other && other->swapMove == swapMove && other->first == first &&
-             (!swapMove || other->second == second);
+      return other && other->kind == kind && other->first == first &&
+             (kind == Kind::Flip || other->second == second);
    }
    std::string toString() const override {
-      return swapMove ? "swap " + std::to_string(first) + " " + std::to_string(second)
-                      : "flip " + std::to_string(first);
+      switch (kind) {
+         case Kind::Flip:
+            return "flip " + std::to_string(first);
+         case Kind::Swap:
+            return "swap " + std::to_string(first) + " " + std::to_string(second);
+         case Kind::AddDrop:
+            return "add-drop " + std::to_string(first);
+      }
+      return "";
    }
 
 private:
+   // The packed items an add-drop of `first` unpacks from `s`, least efficient first, and
+   // their profit.
+   Profit dropsFor(const MkpSolution& s) {
+      const std::size_t m = instance->constraints();
+      over.assign(s.loads().begin(), s.loads().end());
+      const Weight* add = instance->column(first);
+      for (std::size_t i = 0; i < m; ++i) over[i] += add[i] - instance->capacity(i);
+      dropped.clear();
+      Profit lost = 0;
+      const auto fits = [&] {
+         for (std::size_t i = 0; i < m; ++i) {
+            if (over[i] > 0) return false;
+         }
+         return true;
+      };
+      std::size_t passed = 0;
+      for (std::size_t k = 0; k < dropOrder->size() && !fits(); ++k) {
+         const std::size_t j = (*dropOrder)[k];
+         if (j == first || !s.isPacked(j)) continue;
+         if (passed < second) {
+            ++passed;
+            continue;
+         }
+         const Weight* w = instance->column(j);
+         for (std::size_t i = 0; i < m; ++i) over[i] -= w[i];
+         dropped.push_back(j);
+         lost += instance->profit(j);
+      }
+      return lost;
+   }
+
    const MkpInstance* instance;
-   bool swapMove = false;
+   const std::vector<std::size_t>* dropOrder;
+   Kind kind = Kind::Flip;
    std::size_t first = 0, second = 0;
+   std::vector<Weight> over;          // an add-drop's excess over each capacity, as it drops
+   std::vector<std::size_t> dropped;  // the items the last add-drop priced unpacks
 };
 
-// Draws a move for the annealing: with probability `coreShare` one among the core items (a
-// swap half the time, else a flip), otherwise a flip of any item. The move is refilled on
-// every draw (no allocation); randomMove() hands out a copy. Random is Xoshiro256 or any class
-// with its rand(n) and rand01().
+// Draws a move for the annealing: with probability `coreShare` one among the core items
+// (an add-drop a share `addDropShare` of the time, which passes over 0 to 2 of the least
+// efficient packed items, else a swap or a flip, half and half),
+// otherwise a flip of any item. `dropOrder` lists every item, least efficient first. The move
+// is refilled on every draw (no allocation); randomMove() hands out a copy. Random is
+// Xoshiro256 or any class with its rand(n) and rand01().
 template <class Random>
 class MkpNeighbourhood {
 public:
-   MkpNeighbourhood(const MkpInstance& instance, std::vector<std::size_t> core, Random& random,
-                    double coreShare = 0.8)
+   MkpNeighbourhood(const MkpInstance& instance, std::vector<std::size_t> core,
+                    std::vector<std::size_t> dropOrder, Random& random, double coreShare = 0.8,
+                    double addDropShare = 0.5)
        : instance(instance),
          core(std::move(core)),
+         dropOrder(std::move(dropOrder)),
          random(random),
          coreShare(this->core.size() >= 2 ? coreShare : 0),
-         move(instance) {}
+         addDropShare(addDropShare),
+         move(instance, this->dropOrder) {}
 
    MkpMove* nextMove(const MkpESolution& /*se*/) {
       if (random.rand01() < coreShare) {
          const std::size_t a = core[pick(core.size())];
-         if (random.rand01() < 0.5) {
-            const std::size_t b = core[pick(core.size())];
-            move.setSwap(a, b);  // applies only when a is packed and b is not
+         const double u = random.rand01();
+         if (u < addDropShare) {
+            move.setAddDrop(a, random.rand(4) == 0 ? 1 : 0);  // applies only when a is unpacked
+         } else if (u < addDropShare + (1 - addDropShare) / 2) {
+            move.setSwap(a, core[pick(core.size())]);  // when a is packed and the other not
          } else {
             move.setFlip(a);
          }
@@ -153,8 +233,10 @@ private:
 
    const MkpInstance& instance;
    std::vector<std::size_t> core;
+   std::vector<std::size_t> dropOrder;
    Random& random;
    double coreShare;
+   double addDropShare;
    MkpMove move;
 };
 

@@ -95,7 +95,7 @@ SolverResult solveMkp(const MkpInstance& instance, const MkpOptions& options) {
       start = lpRoundedStart(instance, *lp);
       const std::size_t n = instance.size();
       core =
-          coreOf(*lp, options.coreSize > 0 ? options.coreSize : std::max<std::size_t>(30, n / 4));
+          coreOf(*lp, options.coreSize > 0 ? options.coreSize : std::max<std::size_t>(50, n / 4));
    } else {
       core.resize(instance.size());
       std::iota(core.begin(), core.end(), std::size_t{0});
@@ -110,7 +110,16 @@ SolverResult solveMkp(const MkpInstance& instance, const MkpOptions& options) {
    const bool budget = options.timeLimit > 0 || options.iterations > 0;
    if (best.first.profit() < target && budget && instance.size() > 0) {
       kestrel::Xoshiro256 random(options.seed);
-      MkpNeighbourhood<kestrel::Xoshiro256> ns(instance, core, random, options.coreShare);
+      std::vector<std::size_t> dropOrder(instance.size());
+      std::iota(dropOrder.begin(), dropOrder.end(), std::size_t{0});
+      if (lp) {
+         const std::vector<double> efficiency = efficiencies(instance, lp->duals);
+         std::stable_sort(dropOrder.begin(), dropOrder.end(), [&](std::size_t a, std::size_t b) {
+            return efficiency[a] < efficiency[b];
+         });
+      }
+      MkpNeighbourhood<kestrel::Xoshiro256> ns(instance, core, std::move(dropOrder), random,
+                                               options.coreShare, options.addDropShare);
       using Annealing =
           kestrel::SimulatedAnnealing<MkpESolution, Evaluation, kestrel::GeometricCooling,
                                       MkpNeighbourhood<kestrel::Xoshiro256>, kestrel::Xoshiro256>;

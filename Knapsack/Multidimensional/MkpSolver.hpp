@@ -21,8 +21,10 @@ struct MkpOptions {
    std::uint64_t iterations = 0;  // a budget in moves, when not 0; with both, either ends it
    std::uint32_t seed = 1;
    std::size_t coreSize = 0;      // items the core moves draw from; 0: by the size (solveMkp)
-   double coreShare = 0.8;        // share of the moves drawn in the core
-   double startAcceptance = 0.2;  // share of worsening moves accepted at the start
+   double coreShare = 0.9;        // share of the moves drawn in the core
+   double addDropShare = 0.8;     // share of the core moves that add an item and drop the
+                                  // least efficient ones until it fits
+   double startAcceptance = 0.3;  // share of worsening moves accepted at the start
    double endAcceptance = 1e-6;   // and at the end
    double restartShare = 0.1;     // back to the best after this share without a new one
    std::optional<std::int64_t> knownOptimum;  // ends the run when reached (stop "target")

@@ -118,9 +118,13 @@ std::string footer() {
           "pairs is n and Q, then \"profit weight\" per item, anything after the n-th pair "
           "ignored; csv is Pisinger's: many instances, each with its name, n, c, z and time "
           "lines, its items \"i,p,w,x\" and a line of dashes, reported against its z; indexed "
-          "is n, then n lines \"i p w\", then the capacity. auto recognises csv by its header, "
-          "indexed by its first two lines and a .kp file as pairs, and tells plain from pairs "
-          "by the lines, saying which it chose when the lines leave it open.\n\n"
+          "is n, then n lines \"i p w\", then the capacity; mkp is the OR-Library layout of the "
+          "multidimensional knapsack (the number of problems K, then for each \"n m z\", the "
+          "n profits, m rows of n weights and the m capacities; or one problem without K), "
+          "solved by the annealing with the linear relaxation's bound. auto recognises csv by "
+          "its header, indexed by its first two lines, mkp when its numbers make up the layout "
+          "exactly, and a .kp file as pairs, and tells plain from pairs by the lines, saying "
+          "which it chose when the lines leave it open.\n\n"
           "--exact: with the solver, the exact solver alone, on any instance, until it proves "
           "its answer or the time limit given with -t ends it; its states take at most "
           "--memory. "
@@ -301,7 +305,8 @@ Options parseOptions(int argc, const char* const* argv) {
    if (program && o.instances.size() > 1) {
       throw UsageError("--method program takes one instance file");
    }
-   if (program && (o.format == Format::Csv || o.format == Format::Indexed)) {
+   if (program &&
+       (o.format == Format::Csv || o.format == Format::Indexed || o.format == Format::Mkp)) {
       throw UsageError("--method program reads the plain or the pairs layout, not " +
                        knapsack::formatName(o.format));
    }

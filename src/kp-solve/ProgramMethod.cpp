@@ -298,12 +298,17 @@ int kpsolve::runProgramMethod(const Options& given) {
    Options o = given;
    o.instance = given.instances.front();
    try {
-      const knapsack::Source source =
+      knapsack::Source source =
           knapsack::openSource(o.instance, given.format == kpsolve::Format::Auto);
       const kpsolve::Format format = kpsolve::resolveFormatAndSay(source, given.format);
       if (format == kpsolve::Format::Indexed) {
          throw InstanceError(
              "an indexed instance file; --method program reads one plain or pairs instance");
+      }
+      if (format == kpsolve::Format::Mkp) {
+         throw InstanceError(
+             "a multidimensional knapsack file; --method program reads one plain or pairs "
+             "instance");
       }
       if (format == kpsolve::Format::Csv) {
          throw InstanceError(

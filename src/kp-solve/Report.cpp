@@ -9,12 +9,31 @@
 #include <sstream>
 
 #include "Kestrel/Lexmill/Escape.hpp"
+#include "Knapsack/InstanceIo.hpp"
+#include "Knapsack/Multidimensional/MkpFiles.hpp"
 
 namespace kpsolve {
 
 std::atomic<bool> interrupted{false};
 
-knapsack::Format resolveFormatAndSay(const knapsack::Source& source, knapsack::Format requested) {
+std::string textOf(const knapsack::Source& source) {
+   if (source.text || source.stream) return knapsack::wholeText(source);
+   std::ifstream in(source.file, std::ios::binary);
+   std::string text(std::istreambuf_iterator<char>(in), {});
+   if (!in.eof() && in.fail()) throw knapsack::FormatError("the file could not be read");
+   return text;
+}
+
+knapsack::Format resolveFormatAndSay(knapsack::Source& source, knapsack::Format requested) {
+   if (requested == knapsack::Format::Auto && knapsack::mkp::looksLikeOrLibrary(source.prefix)) {
+      source.text = textOf(source);
+      try {
+         knapsack::mkp::readOrLibrary(*source.text, source.file);
+         return knapsack::Format::Mkp;
+      } catch (const std::exception&) {
+         // Not that layout after all: the 0/1 layouts are told from the same text.
+      }
+   }
    std::string note;
    const knapsack::Format format = knapsack::resolveFormat(source, requested, note);
    if (!note.empty()) {

@@ -13,8 +13,13 @@
 
 namespace kpsolve {
 
-// resolveFormat() of the library, with its note, if any, on standard error.
-knapsack::Format resolveFormatAndSay(const knapsack::Source& source, knapsack::Format requested);
+// resolveFormat() of the library, with its note, if any, on standard error; in the auto layout,
+// a file whose first lines look like the multidimensional knapsack's and whose numbers make up
+// that layout exactly is Mkp. A stream read whole for that keeps its text in `source`.
+knapsack::Format resolveFormatAndSay(knapsack::Source& source, knapsack::Format requested);
+
+// The text of `source`: the whole of a stream or of a regular file (up to 4 GiB).
+std::string textOf(const knapsack::Source& source);
 
 // Set by SIGINT; runs poll it.
 extern std::atomic<bool> interrupted;

@@ -67,6 +67,19 @@ Json summaryJson(const BatchRecord& batch) {
    return summary;
 }
 
+// "weight W of C", or for a multidimensional instance "loads L1 ... of C1 ...".
+std::string weightText(const BatchRecord& b, const SolverResult& result) {
+   if (b.capacities.empty()) {
+      return "weight " + std::to_string(result.weight) + " of " + std::to_string(b.capacity);
+   }
+   std::string loads = "loads", capacities;
+   for (std::size_t i = 0; i < b.capacities.size(); ++i) {
+      loads += ' ' + std::to_string(i < result.loads.size() ? result.loads[i] : 0);
+      capacities += ' ' + std::to_string(b.capacities[i]);
+   }
+   return loads + " of" + capacities;
+}
+
 Json runJson(const BatchRecord& batch, std::size_t i) {
    const RunRecord& run = batch.runs[i];
    const SolverResult& r = run.result;
@@ -78,6 +91,7 @@ Json runJson(const BatchRecord& batch, std::size_t i) {
    record["value"] = r.feasible ? Json(r.profit) : Json(r.value);
    record["profit"] = r.profit;
    record["weight"] = r.weight;
+   if (!batch.capacities.empty()) record["loads"] = r.loads;
    record["feasible"] = r.feasible;
    record["seconds"] = r.seconds;
    record["iterations"] = run.countsIterations ? Json(r.iterations) : Json(nullptr);
@@ -121,13 +135,14 @@ std::string stopText(knapsack::Stop stop) {
 void writeText(std::ostream& out, const BatchRecord& b) {
    for (std::size_t r = 0; r < b.runs.size(); ++r) {
       const SolverResult& result = b.runs[r].result;
-      out << "run " << r + 1 << ": value " << valueText(b.runs[r]) << ", weight " << result.weight
-          << " of " << b.capacity << ", " << result.iterations << " iterations, stopped by "
-          << stopText(result.stop) << "\n";
+      out << "run " << r + 1 << ": value " << valueText(b.runs[r]) << ", " << weightText(b, result)
+          << ", " << result.iterations << " iterations, stopped by " << stopText(result.stop)
+          << "\n";
    }
    const std::string none = "none (no selection fits)";
    out << "greedy value: " << (b.greedy ? std::to_string(*b.greedy) : none) << "\n";
-   out << "Dantzig upper bound: " << (b.dantzigBound ? dantzigText(b, 2) : none) << "\n";
+   out << (b.capacities.empty() ? "Dantzig upper bound: " : "linear relaxation's bound: ")
+       << (b.dantzigBound ? dantzigText(b, 2) : none) << "\n";
    out << "upper bound: " << (b.upperBound ? std::to_string(*b.upperBound) : none) << "\n";
    out << "optimum: ";
    if (b.optimum) {
@@ -157,9 +172,9 @@ void writeText(std::ostream& out, const BatchRecord& b) {
          out << ", optimum reached in " << *s.optimumHits << " of " << b.runs.size();
       out << "\n";
    }
-   out << "best value: " << valueText(best) << " (weight " << best.result.weight << " of "
-       << b.capacity << ", seed " << best.seed << ")"
-       << (best.result.feasible ? "" : ", over the capacity: not feasible") << "\n";
+   out << "best value: " << valueText(best) << " (" << weightText(b, best.result) << ", seed "
+       << best.seed << ")" << (best.result.feasible ? "" : ", over the capacity: not feasible")
+       << "\n";
    bool exact = false;
    if (knapsack::reachesOptimum(b, best.result)) {
       out << "proven optimal: yes\n";
@@ -185,9 +200,10 @@ void writeCsv(std::ostream& out, const BatchRecord& b) {
       bool exact = false;
       const auto gap = knapsack::gapPercent(b, r, exact);
       out << csvField(b.name) << ',' << csvField(b.file) << ',' << knapsack::formatName(b.format)
-          << ',' << b.n << ',' << b.capacity << ',' << b.method << ',' << i + 1 << ',' << run.seed
-          << ',' << (run.annealingSeed ? std::to_string(*run.annealingSeed) : "") << ','
-          << valueText(run) << ',' << r.profit << ',' << r.weight << ',' << truth(r.feasible) << ','
+          << ',' << b.n << ',' << (b.capacities.empty() ? std::to_string(b.capacity) : "") << ','
+          << b.method << ',' << i + 1 << ',' << run.seed << ','
+          << (run.annealingSeed ? std::to_string(*run.annealingSeed) : "") << ',' << valueText(run)
+          << ',' << r.profit << ',' << r.weight << ',' << truth(r.feasible) << ','
           << fixed(r.seconds, 6) << ','
           << (run.countsIterations ? std::to_string(r.iterations) : "") << ','
           << knapsack::stopName(r.stop) << ',' << truth(r.provenOptimal) << ',' << orEmpty(r.bound)
@@ -217,7 +233,13 @@ void writeJson(std::ostream& out, const BatchRecord& b, const Json& parameters, 
    record["file"] = b.file;
    record["format"] = knapsack::formatName(b.format);
    record["n"] = b.n;
-   record["capacity"] = b.capacity;
+   if (b.capacities.empty()) {
+      record["capacity"] = b.capacity;
+   } else {
+      record["capacity"] = nullptr;
+      record["m"] = b.capacities.size();
+      record["capacities"] = b.capacities;
+   }
    record["method"] = b.method;
    record["parameters"] = parameters;
    record["greedy"] = orNull(b.greedy);

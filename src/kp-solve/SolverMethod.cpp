@@ -24,6 +24,9 @@
 #include "Knapsack/Bounds.hpp"
 #include "Knapsack/Instance.hpp"
 #include "Knapsack/InstanceFiles.hpp"
+#include "Knapsack/Multidimensional/MkpFiles.hpp"
+#include "Knapsack/Multidimensional/MkpLp.hpp"
+#include "Knapsack/Multidimensional/MkpSolver.hpp"
 #include "Knapsack/Parallel.hpp"
 #include "Knapsack/PreparedInstance.hpp"
 #include "Knapsack/Results.hpp"
@@ -36,9 +39,10 @@ namespace kpsolve {
 
 namespace {
 
-// One instance of the batch with its record.
+// One instance of the batch with its record: a 0/1 instance, or a multidimensional one.
 struct Job {
-   knapsack::LoadedInstance loaded;
+   knapsack::LoadedInstance loaded;  // its name, file and format; the instance when 0/1
+   std::optional<knapsack::mkp::LoadedMkp> mkp;
    // Ranked once for the bounds and every run; it refers to `loaded.instance`, so it is made
    // once the batch's jobs are all in place.
    std::unique_ptr<knapsack::PreparedInstance> prepared;
@@ -61,12 +65,21 @@ std::string methodName(const Options& o) {
 }
 
 void printHeader(std::ostream& out, const Options& o, const Job& job, std::uint32_t seed) {
-   const knapsack::Instance& instance = job.loaded.instance;
    const double timeLimit = o.timeLimitOr(knapsack::SolverOptions{}.timeLimit);
    out << "instance: " << job.loaded.name << " (" << knapsack::formatName(job.loaded.format)
-       << "), " << instance.size() << " items, capacity " << instance.capacity() << "\n"
-       << "solver: " << methodText(o);
-   if (!o.exact) out << ", " << (o.init.empty() ? "greedy" : o.init) << " start";
+       << "), " << job.record.n << " items, ";
+   if (job.mkp) {
+      out << job.record.capacities.size() << " constraints, capacities";
+      for (std::int64_t c : job.record.capacities) out << ' ' << c;
+      out << "\nsolver: annealing with the linear relaxation's bound";
+   } else {
+      out << "capacity " << job.record.capacity << "\nsolver: " << methodText(o);
+   }
+   if (job.mkp) {
+      out << ", start rounded from it";
+   } else if (!o.exact) {
+      out << ", " << (o.init.empty() ? "greedy" : o.init) << " start";
+   }
    out << ", budget ";
    if (o.exact) {
       out << (o.timeLimit ? fixed(*o.timeLimit, 3) + " s" : std::string("none"));
@@ -147,6 +160,40 @@ private:
    std::chrono::steady_clock::time_point last;
 };
 
+// The record of a multidimensional instance: its linear relaxation's optimum in place of
+// Dantzig's bound, the floor of it as the upper bound, and the repaired start as the greedy
+// value.
+knapsack::BatchRecord mkpRecordOf(const knapsack::mkp::LoadedMkp& loaded, const Options& o) {
+   const knapsack::mkp::MkpInstance& instance = loaded.instance;
+   knapsack::BatchRecord record;
+   record.n = instance.size();
+   record.capacities = instance.capacities();
+   record.method = o.method == Method::Anneal ? "anneal" : "solver";
+   record.fileZ = loaded.bestKnown;
+   if (const auto lp = knapsack::mkp::solveLp(instance)) {
+      record.dantzigBound = lp->value;
+      record.upperBound = knapsack::mkp::upperBound(*lp);
+      std::int64_t start = 0;
+      const std::vector<bool> rounded = knapsack::mkp::lpRoundedStart(instance, *lp);
+      for (std::size_t j = 0; j < rounded.size(); ++j) {
+         if (rounded[j]) start += instance.profit(j);
+      }
+      record.greedy = start;
+   }
+   return record;
+}
+
+// The multidimensional knapsack's options of a run, from the command line's.
+knapsack::mkp::MkpOptions mkpOptionsOf(const knapsack::SolverOptions& options) {
+   knapsack::mkp::MkpOptions mkp;
+   mkp.timeLimit = options.timeLimit;
+   mkp.iterations = options.iterations;
+   mkp.seed = options.seed;
+   mkp.knownOptimum = options.knownOptimum;
+   mkp.stopRequested = options.stopRequested;
+   return mkp;
+}
+
 }  // namespace
 
 int runSolverMethod(const Options& o) {
@@ -155,16 +202,33 @@ int runSolverMethod(const Options& o) {
    for (const std::string& file : o.instances) {
       try {
          const auto started = std::chrono::steady_clock::now();
-         const knapsack::Source source = knapsack::openSource(file, o.format == Format::Auto);
+         knapsack::Source source = knapsack::openSource(file, o.format == Format::Auto);
          const Format format = resolveFormatAndSay(source, o.format);
          std::vector<std::string> notes;
          const std::size_t first = jobs.size();
+         if (format == Format::Mkp) {
+            if (o.exact) {
+               throw knapsack::FormatError(
+                   "a multidimensional knapsack file: --exact solves the 0/1 knapsack only");
+            }
+            for (knapsack::mkp::LoadedMkp& mkp :
+                 knapsack::mkp::readOrLibrary(textOf(source), file)) {
+               Job job;
+               job.loaded.file = file;
+               job.loaded.name = mkp.name;
+               job.loaded.format = Format::Mkp;
+               job.mkp = std::move(mkp);
+               jobs.push_back(std::move(job));
+            }
+         }
          std::vector<std::string> skipped;  // instances of a CSV file that cannot be used
-         for (knapsack::LoadedInstance& loaded :
-              knapsack::readInstances(source, format, notes, &skipped)) {
-            Job job;
-            job.loaded = std::move(loaded);
-            jobs.push_back(std::move(job));
+         if (format != Format::Mkp) {
+            for (knapsack::LoadedInstance& loaded :
+                 knapsack::readInstances(source, format, notes, &skipped)) {
+               Job job;
+               job.loaded = std::move(loaded);
+               jobs.push_back(std::move(job));
+            }
          }
          const double read = secondsSince(started);
          for (std::size_t k = first; k < jobs.size(); ++k) jobs[k].readSeconds = read;
@@ -200,11 +264,16 @@ int runSolverMethod(const Options& o) {
    const double timeLimit = o.timeLimitOr(knapsack::SolverOptions{}.timeLimit);
    for (Job& job : jobs) {
       const auto started = std::chrono::steady_clock::now();
-      job.prepared = std::make_unique<knapsack::PreparedInstance>(
-          job.loaded.instance, knapsack::SolverOptions{}.coreRadius,
-          knapsack::SolverOptions{}.windowRadius);
       knapsack::BatchRecord& record = job.record;
-      record = knapsack::recordOf(*job.prepared, knapsack::boundsOf(*job.prepared), methodName(o));
+      if (job.mkp) {
+         record = mkpRecordOf(*job.mkp, o);
+      } else {
+         job.prepared = std::make_unique<knapsack::PreparedInstance>(
+             job.loaded.instance, knapsack::SolverOptions{}.coreRadius,
+             knapsack::SolverOptions{}.windowRadius);
+         record =
+             knapsack::recordOf(*job.prepared, knapsack::boundsOf(*job.prepared), methodName(o));
+      }
       record.name = job.loaded.name;
       record.file = job.loaded.file;
       record.format = job.loaded.format;
@@ -254,7 +323,13 @@ int runSolverMethod(const Options& o) {
          }
       };
       job.record.runs[r].seed = options.seed;
-      job.record.runs[r].result = knapsack::solve(*job.prepared, options);
+      if (job.mkp) {
+         knapsack::mkp::MkpOptions mkp = mkpOptionsOf(options);
+         // The status line and the trace follow the 0/1 runs only.
+         job.record.runs[r].result = knapsack::mkp::solveMkp(job.mkp->instance, mkp);
+      } else {
+         job.record.runs[r].result = knapsack::solve(*job.prepared, options);
+      }
    };
    const unsigned cores = std::max(1u, std::thread::hardware_concurrency());
    const std::size_t allowed = o.jobs > 0 ? static_cast<std::size_t>(o.jobs) : cores;
