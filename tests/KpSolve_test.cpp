@@ -282,6 +282,65 @@ std::string python(const std::string& script, const std::vector<std::string>& ar
    return run.out;
 }
 
+// The OR-Library layout of the multidimensional knapsack, recognised in both its forms (with the
+// number of problems first, and one problem alone) and solved: capacities and loads in every
+// output, the relaxation's bound reached and so proved.
+TEST(KpSolveMkp, BothLayoutsAreRecognisedAndTheRecordsCarryCapacitiesAndLoads) {
+   TempDir dir;
+   const std::string problem = "3 2 18\n10 6 8\n5 4 3\n2 7 6\n8 9\n";
+   dir.write("two.txt", "2\n" + problem + problem);
+   dir.write("one.txt", problem);
+   const RunResult json = runProgram(KP_SOLVE, dir.path(),
+                                     {"-s", "1", "--iterations", "20000", "-o", "json", "two.txt"});
+   ASSERT_EQ(json.status, 0) << json.err;
+   EXPECT_EQ(python("import json,sys\n"
+                    "for r in json.loads(sys.argv[1]):\n"
+                    "  run = r['runs'][0]\n"
+                    "  print(r['instance'], r['format'], r['m'], r['capacities'], r['capacity'],\n"
+                    "        run['profit'], run['loads'], run['items'], run['proven_optimal'])",
+                    {json.out}),
+             "two.txt #1 mkp 2 [8, 9] None 18 [8, 8] [0, 2] True\n"
+             "two.txt #2 mkp 2 [8, 9] None 18 [8, 8] [0, 2] True\n");
+   const RunResult text = runProgram(KP_SOLVE, dir.path(), {"-s", "1", "one.txt"});
+   ASSERT_EQ(text.status, 0) << text.err;
+   EXPECT_NE(text.out.find("(mkp), 3 items, 2 constraints, capacities 8 9"), std::string::npos);
+   EXPECT_NE(text.out.find("best value: 18 (loads 8 8 of 8 9, seed 1)"), std::string::npos);
+   EXPECT_NE(text.out.find("proven optimal: yes"), std::string::npos) << text.out;
+   const RunResult csv = runProgram(KP_SOLVE, dir.path(), {"-s", "1", "-o", "csv", "one.txt"});
+   ASSERT_EQ(csv.status, 0) << csv.err;
+   EXPECT_NE(csv.out.find("one.txt,one.txt,mkp,3,,solver,1,1,,18,18,16,true,"), std::string::npos)
+       << csv.out;
+}
+
+TEST(KpSolveMkp, AFileOfNeitherLayoutIsRefusedNeverReadAsAZeroOneInstance) {
+   TempDir dir;
+   dir.write("bad.txt", "3 2 0\n10 6 8\n5 4 3\n2 7 6\n8 9 4\n");  // a number too many
+   const RunResult run = runProgram(KP_SOLVE, dir.path(), {"-s", "1", "bad.txt"});
+   EXPECT_EQ(run.status, 1);
+   EXPECT_NE(run.err.find("1 numbers follow the last problem"), std::string::npos) << run.err;
+   dir.write("good.txt", "3 2 0\n10 6 8\n5 4 3\n2 7 6\n8 9\n");
+   const RunResult exact = runProgram(KP_SOLVE, dir.path(), {"--exact", "good.txt"});
+   EXPECT_EQ(exact.status, 1);
+   EXPECT_NE(exact.err.find("--exact solves the 0/1 knapsack only"), std::string::npos);
+   const RunResult program =
+       runProgram(KP_SOLVE, dir.path(), {"--method", "program", "--format", "mkp", "good.txt"});
+   EXPECT_EQ(program.status, 2) << program.err;
+}
+
+TEST(KpGenerate, TheMkpFamilyIsReproducibleAndReadBack) {
+   TempDir dir;
+   ASSERT_TRUE(generateInto(dir, "mkp 40 -m 3 -t 0.5 -s 2", "a.txt"));
+   ASSERT_TRUE(generateInto(dir, "mkp 40 -m 3 -t 0.5 -s 2", "b.txt"));
+   EXPECT_EQ(readFile(dir.path() / "a.txt"), readFile(dir.path() / "b.txt"));
+   EXPECT_EQ(readFile(dir.path() / "a.txt").substr(0, 7), "40 3 0\n");
+   const RunResult run =
+       runProgram(KP_SOLVE, dir.path(), {"-s", "1", "--iterations", "10000", "-o", "csv", "a.txt"});
+   ASSERT_EQ(run.status, 0) << run.err;
+   EXPECT_NE(run.out.find("a.txt,a.txt,mkp,40,,solver,"), std::string::npos) << run.out;
+   EXPECT_FALSE(generateInto(dir, "mkp 40 -r 5", "c.txt"));
+   EXPECT_FALSE(generateInto(dir, "circle 40 -m 3", "c.txt"));
+}
+
 // --memory bounds the exact solver's states: past it the exact solver stops with its bound and
 // the annealing has the rest of the budget.
 TEST(KpSolveSolver, TheMemoryLimitLeavesTheBudgetToTheAnnealing) {

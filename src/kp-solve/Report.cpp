@@ -25,17 +25,24 @@ std::string textOf(const knapsack::Source& source) {
 }
 
 knapsack::Format resolveFormatAndSay(knapsack::Source& source, knapsack::Format requested) {
+   std::string notMkp;  // why a file whose first lines look multidimensional is not
    if (requested == knapsack::Format::Auto && knapsack::mkp::looksLikeOrLibrary(source.prefix)) {
       source.text = textOf(source);
       try {
          knapsack::mkp::readOrLibrary(*source.text, source.file);
          return knapsack::Format::Mkp;
-      } catch (const std::exception&) {
-         // Not that layout after all: the 0/1 layouts are told from the same text.
+      } catch (const std::exception& e) {
+         notMkp = e.what();  // the 0/1 layouts are told from the same text
       }
    }
    std::string note;
    const knapsack::Format format = knapsack::resolveFormat(source, requested, note);
+   // Neither layout fits plainly: an error, never a 0/1 reading of a multidimensional file.
+   if (!notMkp.empty() && !note.empty()) {
+      throw knapsack::FormatError("the first lines look like the multidimensional layout, but " +
+                                  notMkp + "; as a 0/1 file, " + note +
+                                  " (choose with --format)");
+   }
    if (!note.empty()) {
       std::cerr << "note: " << lexmill::escaped(source.file) << ": " << lexmill::escaped(note)
                 << " (choose with --format)" << std::endl;
