@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "Knapsack/InstanceIo.hpp"
+#include "Knapsack/Multidimensional/MkpBranchAndBound.hpp"
 #include "Knapsack/Multidimensional/MkpFiles.hpp"
 #include "Knapsack/Multidimensional/MkpGenerator.hpp"
 #include "Knapsack/Multidimensional/MkpLp.hpp"
@@ -203,6 +204,36 @@ TEST(MkpSolver, FindsTheOptimumOfSmallInstancesAndProvesOnlyAtTheBound) {
       EXPECT_EQ(result.provenOptimal, result.profit == *result.bound);
       EXPECT_EQ(result.stop, result.provenOptimal ? Stop::Optimum : Stop::Iterations);
    }
+}
+
+TEST(MkpBranchAndBound, ProvesTheBruteForceOptimumFromAnEmptyStart) {
+   for (std::uint64_t seed = 1; seed <= 8; ++seed) {
+      const MkpInstance instance = generateMkp(14, 1 + seed % 4, 0.3 + 0.05 * (seed % 4), seed);
+      const BranchAndBoundResult found =
+          branchAndBound(instance, std::vector<bool>(14, false), nullptr, {});
+      EXPECT_TRUE(found.proved);
+      EXPECT_EQ(found.profit, bruteForce(instance)) << seed;
+      EXPECT_TRUE(fits(instance, loadsOf(instance, found.selection)));
+   }
+   // Stopped at once, it proves nothing and keeps its incumbent.
+   const MkpInstance instance = generateMkp(30, 3, 0.5, 1);
+   const BranchAndBoundResult stopped =
+       branchAndBound(instance, std::vector<bool>(30, false), nullptr, [] { return true; });
+   EXPECT_FALSE(stopped.proved);
+   EXPECT_EQ(stopped.profit, 0);
+}
+
+TEST(MkpSolver, UnderATimeBudgetTheBranchAndBoundProvesASmallInstance) {
+   const MkpInstance instance = generateMkp(20, 3, 0.5, 4);
+   MkpOptions options;
+   options.timeLimit = 30;  // ended by the proof long before
+   options.seed = 1;
+   const SolverResult result = solveMkp(instance, options);
+   EXPECT_TRUE(result.provenOptimal);
+   EXPECT_EQ(result.stop, Stop::Optimum);
+   EXPECT_EQ(result.profit, bruteForce(instance));
+   EXPECT_EQ(result.bound, result.profit);
+   EXPECT_LT(result.seconds, 10);
 }
 
 TEST(MkpSolver, TheSameSeedGivesTheSameRun) {

@@ -2,7 +2,9 @@
 #include "Knapsack/Multidimensional/MkpSolver.hpp"
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
+#include <thread>
 #include <limits>
 #include <numeric>
 
@@ -10,6 +12,7 @@
 #include "Kestrel/StopCriteria.hpp"
 #include "Kestrel/Timer.hpp"
 #include "Kestrel/Xoshiro256.hpp"
+#include "Knapsack/Multidimensional/MkpBranchAndBound.hpp"
 #include "Knapsack/Multidimensional/MkpSearch.hpp"
 
 namespace knapsack::mkp {
@@ -72,6 +75,20 @@ std::vector<std::size_t> coreOf(const LpRelaxation& lp, std::size_t size) {
 
 namespace {
 
+// Posts the annealing's best profits for the branch and bound to prune by.
+class SharedBest final : public kestrel::AnnealingObserver<MkpESolution> {
+public:
+   explicit SharedBest(std::atomic<std::int64_t>& best) : best(best) {}
+   void newBest(const MkpESolution& se, std::uint64_t, double) override {
+      std::int64_t known = best.load(std::memory_order_relaxed);
+      while (se.first.profit() > known && !best.compare_exchange_weak(known, se.first.profit())) {
+      }
+   }
+
+private:
+   std::atomic<std::int64_t>& best;
+};
+
 Stop stopOf(kestrel::AnnealingStop reason, bool proved, const MkpOptions& options) {
    if (proved) return Stop::Optimum;
    if (reason == kestrel::AnnealingStop::Target) return Stop::Target;
@@ -108,6 +125,22 @@ SolverResult solveMkp(const MkpInstance& instance, const MkpOptions& options) {
    if (options.knownOptimum) target = std::min(target, *options.knownOptimum);
    kestrel::AnnealingStop reason = kestrel::AnnealingStop::Target;
    const bool budget = options.timeLimit > 0 || options.iterations > 0;
+   // The branch and bound beside the annealing: each ends the other.
+   std::atomic<std::int64_t> shared{best.first.profit()};
+   std::atomic<bool> annealingDone{false}, exactProved{false};
+   BranchAndBoundResult exact;
+   std::thread beside;
+   const bool userStop = options.stopRequested && options.stopRequested();
+   if (lp && options.exactThread && options.timeLimit > 0 && options.iterations == 0 &&
+       best.first.profit() < target && !userStop) {
+      beside = std::thread([&] {
+         exact = branchAndBound(instance, start, &shared, [&] {
+            return annealingDone.load() || clock.inSecs() >= options.timeLimit ||
+                   (options.stopRequested && options.stopRequested());
+         });
+         if (exact.proved) exactProved = true;
+      });
+   }
    if (best.first.profit() < target && budget && instance.size() > 0) {
       kestrel::Xoshiro256 random(options.seed);
       std::vector<std::size_t> dropOrder(instance.size());
@@ -129,8 +162,10 @@ SolverResult solveMkp(const MkpInstance& instance, const MkpOptions& options) {
       parameters.restartShare = options.restartShare;
       parameters.target = static_cast<double>(target);
       Annealing sa(evaluator, ns, random, parameters);
+      SharedBest relay(shared);
+      sa.addObserver(relay);
       kestrel::StopCriteria<Evaluation> criteria([&](const kestrel::op<Evaluation>&) {
-         return options.stopRequested && options.stopRequested();
+         return exactProved.load() || (options.stopRequested && options.stopRequested());
       });
       criteria.maxEvCount = options.iterations;
       if (options.timeLimit > 0)
@@ -140,13 +175,17 @@ SolverResult solveMkp(const MkpInstance& instance, const MkpOptions& options) {
       result.iterations = sa.getIterations();
       reason = sa.getStopReason();
    }
+   annealingDone = true;
+   if (beside.joinable()) beside.join();
+   if (exact.profit > best.first.profit()) best.first = MkpSolution(instance, exact.selection);
    result.selection = best.first.selection();
    result.profit = best.first.profit();
    result.loads = best.first.loads();
    result.weight = std::accumulate(result.loads.begin(), result.loads.end(), Weight{0});
    result.feasible = true;
    result.value = static_cast<double>(result.profit);
-   result.provenOptimal = lp && result.profit >= bound;
+   if (exact.proved) result.bound = std::max(result.profit, exact.profit);
+   result.provenOptimal = lp && (result.profit >= bound || exact.proved);
    result.stop = stopOf(reason, result.provenOptimal, options);
    result.seconds = clock.inSecs();
    return result;

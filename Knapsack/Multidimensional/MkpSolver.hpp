@@ -2,7 +2,8 @@
 // solveMkp(), the multidimensional knapsack solver: the linear relaxation (its bound, its
 // dual values and reduced costs), a start rounded from it and repaired, then the framework's
 // simulated annealing over flips and swaps, most of them among the core items the relaxation
-// leaves in doubt. The answer is proven optimal when its profit reaches the relaxation's bound.
+// leaves in doubt, with a branch and bound beside it under a time budget. The answer is proven
+// optimal when its profit reaches the relaxation's bound or the branch and bound settles.
 #pragma once
 
 #include <cstdint>
@@ -27,6 +28,9 @@ struct MkpOptions {
    double startAcceptance = 0.3;  // share of worsening moves accepted at the start
    double endAcceptance = 1e-6;   // and at the end
    double restartShare = 0.1;     // back to the best after this share without a new one
+   // Under a time budget alone, a branch and bound in a thread beside the annealing, which
+   // proves the answer when it settles every node (and ends the run then).
+   bool exactThread = true;
    std::optional<std::int64_t> knownOptimum;  // ends the run when reached (stop "target")
    std::function<bool()> stopRequested;       // asked after every stage; may be empty
 };
@@ -49,7 +53,7 @@ std::vector<std::size_t> coreOf(const LpRelaxation& lp, std::size_t size);
 // One run. Re-entrant: runs may go at once in several threads. Under an iteration budget alone
 // the result depends only on the instance and the options. The result's selection fits, its
 // `loads` are those of each constraint, its `weight` their sum, and its bound the floor of the
-// relaxation (none when nothing can be solved: never, as the empty selection fits).
+// relaxation, or the optimum when the branch and bound proved it.
 SolverResult solveMkp(const MkpInstance& instance, const MkpOptions& options);
 
 }  // namespace knapsack::mkp

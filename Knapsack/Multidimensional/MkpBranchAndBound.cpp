@@ -1,0 +1,127 @@
+// SPDX-License-Identifier: MIT
+#include "Knapsack/Multidimensional/MkpBranchAndBound.hpp"
+
+#include <coin/ClpSimplex.hpp>
+#include <coin/CoinPackedMatrix.hpp>
+
+#include <algorithm>
+#include <cmath>
+
+namespace knapsack::mkp {
+
+namespace {
+
+// The relaxation as one CLP model whose column bounds the search fixes and frees.
+void loadRelaxation(ClpSimplex& model, const MkpInstance& instance) {
+   const int n = static_cast<int>(instance.size()), m = static_cast<int>(instance.constraints());
+   CoinPackedMatrix matrix(true, 0, 0);
+   matrix.setDimensions(m, 0);
+   std::vector<int> rows(static_cast<std::size_t>(m));
+   std::vector<double> column(static_cast<std::size_t>(m));
+   for (int i = 0; i < m; ++i) rows[static_cast<std::size_t>(i)] = i;
+   for (std::size_t j = 0; j < instance.size(); ++j) {
+      for (std::size_t i = 0; i < column.size(); ++i) {
+         column[i] = static_cast<double>(instance.weight(i, j));
+      }
+      matrix.appendCol(m, rows.data(), column.data());
+   }
+   std::vector<double> lower(instance.size(), 0.0), upper(instance.size(), 1.0);
+   std::vector<double> objective(instance.size()), rowLower(static_cast<std::size_t>(m), -COIN_DBL_MAX),
+       rowUpper(static_cast<std::size_t>(m));
+   for (std::size_t j = 0; j < instance.size(); ++j) {
+      objective[j] = static_cast<double>(instance.profit(j));
+   }
+   for (std::size_t i = 0; i < rowUpper.size(); ++i) {
+      rowUpper[i] = static_cast<double>(instance.capacity(i));
+   }
+   model.setLogLevel(0);
+   model.loadProblem(matrix, lower.data(), upper.data(), objective.data(), rowLower.data(),
+                     rowUpper.data());
+   model.setOptimizationDirection(-1);
+   (void)n;
+}
+
+class Search {
+public:
+   Search(const MkpInstance& instance, std::vector<bool> incumbent,
+          const std::atomic<std::int64_t>* shared, const std::function<bool()>& stop)
+       : instance(instance), shared(shared), stop(stop) {
+      result.selection = std::move(incumbent);
+      for (std::size_t j = 0; j < instance.size(); ++j) {
+         if (result.selection[j]) result.profit += instance.profit(j);
+      }
+      loadRelaxation(model, instance);
+   }
+
+   BranchAndBoundResult run() {
+      result.proved = node();
+      return result;
+   }
+
+private:
+   std::int64_t bestKnown() const {
+      const std::int64_t other = shared ? shared->load(std::memory_order_relaxed) : 0;
+      return std::max(result.profit, other);
+   }
+
+   // Settles the node of the current bounds; false when stopped before it was.
+   bool node() {
+      if (stop && stop()) return false;
+      ++result.nodes;
+      model.dual();
+      if (model.isProvenPrimalInfeasible()) return true;
+      if (!model.isProvenOptimal()) return false;  // nothing is proved of an unsolved node
+      const double value = model.objectiveValue();
+      const auto bound =
+          static_cast<std::int64_t>(std::floor(value + 1e-6 * std::max(1.0, std::abs(value))));
+      if (bound <= bestKnown()) return true;
+      const double* x = model.getColSolution();
+      std::size_t branch = instance.size();
+      double farthest = 1e-6;
+      for (std::size_t j = 0; j < instance.size(); ++j) {
+         const double away = std::min(x[j], 1 - x[j]);
+         if (away > farthest) {
+            farthest = away;
+            branch = j;
+         }
+      }
+      if (branch == instance.size()) {  // integral: a selection that fits
+         std::vector<bool> chosen(instance.size());
+         std::int64_t profit = 0;
+         for (std::size_t j = 0; j < instance.size(); ++j) {
+            chosen[j] = x[j] > 0.5;
+            if (chosen[j]) profit += instance.profit(j);
+         }
+         if (profit > result.profit && fits(instance, loadsOf(instance, chosen))) {
+            result.profit = profit;
+            result.selection = std::move(chosen);
+         }
+         return true;
+      }
+      const int column = static_cast<int>(branch);
+      bool settled = true;
+      for (double side : {1.0, 0.0}) {
+         model.setColumnBounds(column, side, side);
+         settled = node() && settled;
+         if (!settled) break;
+      }
+      model.setColumnBounds(column, 0.0, 1.0);
+      return settled;
+   }
+
+   const MkpInstance& instance;
+   const std::atomic<std::int64_t>* shared;
+   const std::function<bool()>& stop;
+   ClpSimplex model;
+   BranchAndBoundResult result;
+};
+
+}  // namespace
+
+BranchAndBoundResult branchAndBound(const MkpInstance& instance, std::vector<bool> incumbent,
+                                    const std::atomic<std::int64_t>* shared,
+                                    const std::function<bool()>& stop) {
+   return Search(instance, std::move(incumbent), shared, stop).run();
+}
+
+}  // namespace knapsack::mkp
