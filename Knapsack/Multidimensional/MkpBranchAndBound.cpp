@@ -1,45 +1,14 @@
 // SPDX-License-Identifier: MIT
 #include "Knapsack/Multidimensional/MkpBranchAndBound.hpp"
 
-#include <coin/ClpSimplex.hpp>
-#include <coin/CoinPackedMatrix.hpp>
-
 #include <algorithm>
 #include <cmath>
+
+#include "Knapsack/Multidimensional/MkpClp.hpp"
 
 namespace knapsack::mkp {
 
 namespace {
-
-// The relaxation as one CLP model whose column bounds the search fixes and frees.
-void loadRelaxation(ClpSimplex& model, const MkpInstance& instance) {
-   const int n = static_cast<int>(instance.size()), m = static_cast<int>(instance.constraints());
-   CoinPackedMatrix matrix(true, 0, 0);
-   matrix.setDimensions(m, 0);
-   std::vector<int> rows(static_cast<std::size_t>(m));
-   std::vector<double> column(static_cast<std::size_t>(m));
-   for (int i = 0; i < m; ++i) rows[static_cast<std::size_t>(i)] = i;
-   for (std::size_t j = 0; j < instance.size(); ++j) {
-      for (std::size_t i = 0; i < column.size(); ++i) {
-         column[i] = static_cast<double>(instance.weight(i, j));
-      }
-      matrix.appendCol(m, rows.data(), column.data());
-   }
-   std::vector<double> lower(instance.size(), 0.0), upper(instance.size(), 1.0);
-   std::vector<double> objective(instance.size()), rowLower(static_cast<std::size_t>(m), -COIN_DBL_MAX),
-       rowUpper(static_cast<std::size_t>(m));
-   for (std::size_t j = 0; j < instance.size(); ++j) {
-      objective[j] = static_cast<double>(instance.profit(j));
-   }
-   for (std::size_t i = 0; i < rowUpper.size(); ++i) {
-      rowUpper[i] = static_cast<double>(instance.capacity(i));
-   }
-   model.setLogLevel(0);
-   model.loadProblem(matrix, lower.data(), upper.data(), objective.data(), rowLower.data(),
-                     rowUpper.data());
-   model.setOptimizationDirection(-1);
-   (void)n;
-}
 
 class Search {
 public:

@@ -1,45 +1,49 @@
 // SPDX-License-Identifier: MIT
 #include "Knapsack/Multidimensional/MkpLp.hpp"
 
-#include <coin/ClpSimplex.hpp>
-#include <coin/CoinPackedMatrix.hpp>
-
 #include <algorithm>
 #include <cmath>
+#include <vector>
+
+#include <coin/CoinPackedMatrix.hpp>
+
+#include "Knapsack/Multidimensional/MkpClp.hpp"
 
 namespace knapsack::mkp {
 
-std::optional<LpRelaxation> solveLp(const MkpInstance& instance, const std::vector<int>& fixed) {
-   const int n = static_cast<int>(instance.size()), m = static_cast<int>(instance.constraints());
+void loadRelaxation(ClpSimplex& model, const MkpInstance& instance) {
+   const int m = static_cast<int>(instance.constraints());
    // Column-ordered, as the instance keeps its weights: item j's weight in every constraint.
    CoinPackedMatrix matrix(true, 0, 0);
    matrix.setDimensions(m, 0);
    std::vector<int> rows(static_cast<std::size_t>(m));
    std::vector<double> column(static_cast<std::size_t>(m));
    for (int i = 0; i < m; ++i) rows[static_cast<std::size_t>(i)] = i;
-   for (std::size_t j = 0; j < static_cast<std::size_t>(n); ++j) {
+   for (std::size_t j = 0; j < instance.size(); ++j) {
       const Weight* weights = instance.column(j);
       for (std::size_t i = 0; i < column.size(); ++i) column[i] = static_cast<double>(weights[i]);
       matrix.appendCol(m, rows.data(), column.data());
    }
-   std::vector<double> lower(static_cast<std::size_t>(n), 0.0),
-       upper(static_cast<std::size_t>(n), 1.0);
-   std::vector<double> objective(static_cast<std::size_t>(n)),
-       rowLower(static_cast<std::size_t>(m), -COIN_DBL_MAX), rowUpper(static_cast<std::size_t>(m));
-   for (int j = 0; j < n; ++j) {
-      const std::size_t u = static_cast<std::size_t>(j);
-      objective[u] = static_cast<double>(instance.profit(u));
-      if (!fixed.empty() && fixed[u] >= 0) lower[u] = upper[u] = fixed[u];
+   const std::size_t n = instance.size(), rowsCount = instance.constraints();
+   std::vector<double> lower(n, 0.0), upper(n, 1.0), objective(n);
+   std::vector<double> rowLower(rowsCount, -COIN_DBL_MAX), rowUpper(rowsCount);
+   for (std::size_t j = 0; j < n; ++j) objective[j] = static_cast<double>(instance.profit(j));
+   for (std::size_t i = 0; i < rowsCount; ++i) {
+      rowUpper[i] = static_cast<double>(instance.capacity(i));
    }
-   for (int i = 0; i < m; ++i) {
-      rowUpper[static_cast<std::size_t>(i)] =
-          static_cast<double>(instance.capacity(static_cast<std::size_t>(i)));
-   }
-   ClpSimplex model;
    model.setLogLevel(0);
    model.loadProblem(matrix, lower.data(), upper.data(), objective.data(), rowLower.data(),
                      rowUpper.data());
    model.setOptimizationDirection(-1);  // maximise
+}
+
+std::optional<LpRelaxation> solveLp(const MkpInstance& instance, const std::vector<int>& fixed) {
+   const int n = static_cast<int>(instance.size()), m = static_cast<int>(instance.constraints());
+   ClpSimplex model;
+   loadRelaxation(model, instance);
+   for (std::size_t j = 0; j < fixed.size(); ++j) {
+      if (fixed[j] >= 0) model.setColumnBounds(static_cast<int>(j), fixed[j], fixed[j]);
+   }
    model.dual();
    if (!model.isProvenOptimal()) return std::nullopt;
    LpRelaxation lp;

@@ -4,9 +4,9 @@
 #include <algorithm>
 #include <atomic>
 #include <cmath>
-#include <thread>
 #include <limits>
 #include <numeric>
+#include <thread>
 
 #include "Kestrel/Heuristics/SA/SimulatedAnnealing.hpp"
 #include "Kestrel/StopCriteria.hpp"

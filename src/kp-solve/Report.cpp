@@ -40,8 +40,7 @@ knapsack::Format resolveFormatAndSay(knapsack::Source& source, knapsack::Format 
    // Neither layout fits plainly: an error, never a 0/1 reading of a multidimensional file.
    if (!notMkp.empty() && !note.empty()) {
       throw knapsack::FormatError("the first lines look like the multidimensional layout, but " +
-                                  notMkp + "; as a 0/1 file, " + note +
-                                  " (choose with --format)");
+                                  notMkp + "; as a 0/1 file, " + note + " (choose with --format)");
    }
    if (!note.empty()) {
       std::cerr << "note: " << lexmill::escaped(source.file) << ": " << lexmill::escaped(note)
