@@ -55,10 +55,8 @@ def _rebuild(cls: Any, fields: dict) -> Any:
 
 
 @dataclasses.dataclass(frozen=True, eq=True, slots=True)
-class Run(_NotADict):
-    """One run of solve(), with the fields of a run in kp-solve's JSON records. Read-only;
-    equal to another run with the same fields but seconds (two runs of the same seed and
-    iteration budget are equal)."""
+class _Outcome(_NotADict):
+    """The fields a run and a result share, named as in kp-solve's JSON records."""
 
     seed: int
     value: Union[int, float]  #: the profit of a selection that fits, else its penalised value
@@ -69,8 +67,16 @@ class Run(_NotADict):
     iterations: int
     stop: str  #: why the run ended: "time", "iterations", "optimum", "interrupted", ...
     proven_optimal: bool
-    bound: Optional[int]  #: the upper bound this run proved
     gap_percent: Optional[float]  #: below the optimum or the upper bound; 0 when optimal
+
+
+@dataclasses.dataclass(frozen=True, eq=True, slots=True)
+class Run(_Outcome):
+    """One run of solve(), with the fields of a run in kp-solve's JSON records. Read-only;
+    equal to another run with the same fields but seconds (two runs of the same seed and
+    iteration budget are equal)."""
+
+    bound: Optional[int]  #: the upper bound this run proved
 
     __hash__ = _NotADict._by_value
 
@@ -80,22 +86,12 @@ class Run(_NotADict):
 
 
 @dataclasses.dataclass(frozen=True, eq=True, slots=True)
-class Result(_NotADict):
+class Result(_Outcome):
     """What solve() found: the best run's fields, named as in kp-solve's JSON records, its
     items (the indices of the packed items), the instance's greedy value, Dantzig bound, upper
     bound (the tightest one proved; None when nothing fits) and optimum (when a run proved it),
     the seeds and every run. Read-only; equality leaves the timings out."""
 
-    value: Union[int, float]  #: the profit of a selection that fits, else its penalised value
-    profit: int
-    weight: int
-    feasible: bool
-    seconds: float = dataclasses.field(compare=False)
-    iterations: int
-    stop: str  #: why the best run ended: "time", "iterations", "optimum", "interrupted", ...
-    proven_optimal: bool
-    gap_percent: Optional[float]  #: below the optimum or the upper bound; 0 when optimal
-    seed: int
     items: List[int]  #: the indices of the packed items
     greedy: Optional[int]  #: None when nothing fits
     dantzig_bound: Optional[float]  #: None when nothing fits

@@ -21,7 +21,7 @@ class Instance:
     def __len__(self) -> int: ...
 
 @dataclass(frozen=True, slots=True)
-class Run:
+class _Outcome:
     seed: int
     value: Union[int, float]
     profit: int
@@ -31,22 +31,15 @@ class Run:
     iterations: int
     stop: str
     proven_optimal: bool
-    bound: Optional[int]
     gap_percent: Optional[float]
     def __getitem__(self, key: Any) -> Any: ...
+
+@dataclass(frozen=True, slots=True)
+class Run(_Outcome):
+    bound: Optional[int]
 
 @dataclass(frozen=True, slots=True)
-class Result:
-    value: Union[int, float]
-    profit: int
-    weight: int
-    feasible: bool
-    seconds: float = field(compare=False)
-    iterations: int
-    stop: str
-    proven_optimal: bool
-    gap_percent: Optional[float]
-    seed: int
+class Result(_Outcome):
     items: List[int]
     greedy: Optional[int]
     dantzig_bound: Optional[float]
@@ -59,7 +52,6 @@ class Result:
     @property
     def gap(self) -> Optional[float]: ...
     def items_array(self) -> Any: ...
-    def __getitem__(self, key: Any) -> Any: ...
 
 @dataclass(frozen=True, slots=True)
 class AnnealResult:
