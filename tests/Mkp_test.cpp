@@ -247,4 +247,8 @@ TEST(MkpSolver, TheSameSeedGivesTheSameRun) {
    EXPECT_EQ(a.iterations, b.iterations);
    options.seed = 5;
    EXPECT_TRUE(solveMkp(instance, options).feasible);
+   options.iterations = 5;  // fewer than the cycles: the last one has them all
+   const SolverResult few = solveMkp(instance, options);
+   EXPECT_EQ(few.iterations, 5u);
+   EXPECT_EQ(few.stop, Stop::Iterations);
 }

@@ -167,13 +167,28 @@ SolverResult solveMkp(const MkpInstance& instance, const MkpOptions& options) {
       kestrel::StopCriteria<Evaluation> criteria([&](const kestrel::op<Evaluation>&) {
          return exactProved.load() || (options.stopRequested && options.stopRequested());
       });
-      criteria.maxEvCount = options.iterations;
-      if (options.timeLimit > 0)
-         criteria.timelimit = std::max(1e-3, options.timeLimit - clock.inSecs());
-      sa.search(best, criteria);
-      best = *sa.best;
-      result.iterations = sa.getIterations();
-      reason = sa.getStopReason();
+      // Cycles of the whole cooling, each from the best so far with its share of the budget.
+      const int cycles = std::max(1, options.cycles);
+      for (int cycle = 0; cycle < cycles; ++cycle) {
+         if (options.iterations > 0) {
+            criteria.maxEvCount = cycle == cycles - 1
+                                      ? options.iterations - result.iterations
+                                      : options.iterations / static_cast<std::uint64_t>(cycles);
+            if (criteria.maxEvCount == 0) continue;  // 0 would mean no limit
+         }
+         if (options.timeLimit > 0) {
+            const double left = options.timeLimit - clock.inSecs();
+            if (left <= 0) break;
+            criteria.timelimit = std::max(1e-3, left / (cycles - cycle));
+         }
+         sa.search(best, criteria);
+         best = *sa.best;
+         result.iterations += sa.getIterations();
+         reason = sa.getStopReason();
+         if (reason == kestrel::AnnealingStop::Target ||
+             reason == kestrel::AnnealingStop::Requested)
+            break;
+      }
    }
    annealingDone = true;
    if (beside.joinable()) beside.join();

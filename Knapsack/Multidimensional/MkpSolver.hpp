@@ -25,9 +25,12 @@ struct MkpOptions {
    double coreShare = 0.9;        // share of the moves drawn in the core
    double addDropShare = 0.8;     // share of the core moves that add an item and drop the
                                   // least efficient ones until it fits
-   double startAcceptance = 0.3;  // share of worsening moves accepted at the start
+   double startAcceptance = 0.3;  // share of worsening moves accepted at the start (of each)
    double endAcceptance = 1e-6;   // and at the end
    double restartShare = 0.1;     // back to the best after this share without a new one
+   int cycles = 10;               // coolings, each from the best so far over its share (at 2 s,
+                                  // nine instances of each of 10x250, 30x100 and 5x500: mean
+                                  // gaps 0.445, 2.29, 0.095 % against 0.465, 2.56, 0.099 % for one)
    // Under a time budget alone, a branch and bound in a thread beside the annealing, which
    // proves the answer when it settles every node (and ends the run then).
    bool exactThread = true;
