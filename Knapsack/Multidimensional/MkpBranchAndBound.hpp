@@ -14,7 +14,7 @@
 namespace knapsack::mkp {
 
 struct BranchAndBoundResult {
-   bool proved = false;          // every node was settled: `best` is optimal
+   bool proved = false;          // every node was settled: `selection` is optimal
    std::vector<bool> selection;  // the best selection found (the incumbent given, or better)
    std::int64_t profit = 0;
    std::uint64_t nodes = 0;
