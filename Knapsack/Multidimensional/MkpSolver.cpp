@@ -101,8 +101,18 @@ Stop stopOf(kestrel::AnnealingStop reason, bool proved, const MkpOptions& option
 
 SolverResult solveMkp(const MkpInstance& instance, const MkpOptions& options) {
    const kestrel::Timer clock(false);
-   SolverResult result;
    const std::optional<LpRelaxation> lp = solveLp(instance);
+   MkpOptions rest = options;  // the relaxation counts in the budget
+   if (rest.timeLimit > 0) rest.timeLimit = std::max(1e-3, rest.timeLimit - clock.inSecs());
+   SolverResult result = solveMkp(instance, rest, lp);
+   result.seconds = clock.inSecs();  // the relaxation included
+   return result;
+}
+
+SolverResult solveMkp(const MkpInstance& instance, const MkpOptions& options,
+                      const std::optional<LpRelaxation>& lp) {
+   const kestrel::Timer clock(false);
+   SolverResult result;
    std::vector<bool> start(instance.size(), false);
    std::int64_t bound = std::numeric_limits<std::int64_t>::max();
    std::vector<std::size_t> core;

@@ -59,4 +59,9 @@ std::vector<std::size_t> coreOf(const LpRelaxation& lp, std::size_t size);
 // relaxation, or the optimum when the branch and bound proved it.
 SolverResult solveMkp(const MkpInstance& instance, const MkpOptions& options);
 
+// The same with the instance's relaxation already solved (solveLp(); none when it could not
+// be), which the runs of a batch share.
+SolverResult solveMkp(const MkpInstance& instance, const MkpOptions& options,
+                      const std::optional<LpRelaxation>& lp);
+
 }  // namespace knapsack::mkp

@@ -43,6 +43,7 @@ namespace {
 struct Job {
    knapsack::LoadedInstance loaded;  // its name, file and format; the instance when 0/1
    std::optional<knapsack::mkp::LoadedMkp> mkp;
+   std::optional<knapsack::mkp::LpRelaxation> relaxation;  // its relaxation, shared by the runs
    // Ranked once for the bounds and every run; it refers to `loaded.instance`, so it is made
    // once the batch's jobs are all in place.
    std::unique_ptr<knapsack::PreparedInstance> prepared;
@@ -163,14 +164,16 @@ private:
 // The record of a multidimensional instance: its linear relaxation's optimum in place of
 // Dantzig's bound, the floor of it as the upper bound, and the repaired start as the greedy
 // value.
-knapsack::BatchRecord mkpRecordOf(const knapsack::mkp::LoadedMkp& loaded, const Options& o) {
+knapsack::BatchRecord mkpRecordOf(const knapsack::mkp::LoadedMkp& loaded,
+                                  const std::optional<knapsack::mkp::LpRelaxation>& lp,
+                                  const Options& o) {
    const knapsack::mkp::MkpInstance& instance = loaded.instance;
    knapsack::BatchRecord record;
    record.n = instance.size();
    record.capacities = instance.capacities();
    record.method = o.method == Method::Anneal ? "anneal" : "solver";
    record.fileZ = loaded.bestKnown;
-   if (const auto lp = knapsack::mkp::solveLp(instance)) {
+   if (lp) {
       record.dantzigBound = lp->value;
       record.upperBound = knapsack::mkp::upperBound(*lp);
       std::int64_t start = 0;
@@ -266,7 +269,8 @@ int runSolverMethod(const Options& o) {
       const auto started = std::chrono::steady_clock::now();
       knapsack::BatchRecord& record = job.record;
       if (job.mkp) {
-         record = mkpRecordOf(*job.mkp, o);
+         job.relaxation = knapsack::mkp::solveLp(job.mkp->instance);
+         record = mkpRecordOf(*job.mkp, job.relaxation, o);
       } else {
          job.prepared = std::make_unique<knapsack::PreparedInstance>(
              job.loaded.instance, knapsack::SolverOptions{}.coreRadius,
@@ -326,7 +330,8 @@ int runSolverMethod(const Options& o) {
       if (job.mkp) {
          knapsack::mkp::MkpOptions mkp = mkpOptionsOf(options);
          // The status line and the trace follow the 0/1 runs only.
-         job.record.runs[r].result = knapsack::mkp::solveMkp(job.mkp->instance, mkp);
+         job.record.runs[r].result =
+             knapsack::mkp::solveMkp(job.mkp->instance, mkp, job.relaxation);
       } else {
          job.record.runs[r].result = knapsack::solve(*job.prepared, options);
       }
