@@ -297,10 +297,11 @@ TEST(KpSolveMkp, BothLayoutsAreRecognisedAndTheRecordsCarryCapacitiesAndLoads) {
                     "for r in json.loads(sys.argv[1]):\n"
                     "  run = r['runs'][0]\n"
                     "  print(r['instance'], r['format'], r['m'], r['capacities'], r['capacity'],\n"
-                    "        run['profit'], run['loads'], run['items'], run['proven_optimal'])",
+                    "        r['file_z'], run['profit'], run['loads'], run['items'],\n"
+                    "        run['proven_optimal'])",
                     {json.out}),
-             "two.txt #1 mkp 2 [8, 9] None 18 [8, 8] [0, 2] True\n"
-             "two.txt #2 mkp 2 [8, 9] None 18 [8, 8] [0, 2] True\n");
+             "two.txt #1 mkp 2 [8, 9] None 18 18 [8, 8] [0, 2] True\n"
+             "two.txt #2 mkp 2 [8, 9] None 18 18 [8, 8] [0, 2] True\n");
    const RunResult text = runProgram(KP_SOLVE, dir.path(), {"-s", "1", "one.txt"});
    ASSERT_EQ(text.status, 0) << text.err;
    EXPECT_NE(text.out.find("(mkp), 3 items, 2 constraints, capacities 8 9"), std::string::npos);

@@ -216,4 +216,37 @@ SolverResult solveMkp(const MkpInstance& instance, const MkpOptions& options,
    return result;
 }
 
+BatchRecord recordOf(const LoadedMkp& loaded, const std::optional<LpRelaxation>& lp,
+                     const std::string& method) {
+   const MkpInstance& instance = loaded.instance;
+   BatchRecord record;
+   record.name = loaded.name;
+   record.format = Format::Mkp;
+   record.n = instance.size();
+   record.capacities = instance.capacities();
+   record.method = method;
+   record.fileZ = loaded.bestKnown;
+   if (lp) {
+      record.dantzigBound = lp->value;
+      record.upperBound = upperBound(*lp);
+      std::int64_t start = 0;
+      const std::vector<bool> rounded = lpRoundedStart(instance, *lp);
+      for (std::size_t j = 0; j < rounded.size(); ++j) {
+         if (rounded[j]) start += instance.profit(j);
+      }
+      record.greedy = start;
+   }
+   return record;
+}
+
+MkpOptions optionsOf(const SolverOptions& options) {
+   MkpOptions mkp;
+   mkp.timeLimit = options.timeLimit;
+   mkp.iterations = options.iterations;
+   mkp.seed = options.seed;
+   mkp.knownOptimum = options.knownOptimum;
+   mkp.stopRequested = options.stopRequested;
+   return mkp;
+}
+
 }  // namespace knapsack::mkp

@@ -13,6 +13,7 @@
 
 #include "Knapsack/Multidimensional/MkpInstance.hpp"
 #include "Knapsack/Multidimensional/MkpLp.hpp"
+#include "Knapsack/Results.hpp"
 #include "Knapsack/Solver.hpp"
 
 namespace knapsack::mkp {
@@ -63,5 +64,14 @@ SolverResult solveMkp(const MkpInstance& instance, const MkpOptions& options);
 // be), which the runs of a batch share.
 SolverResult solveMkp(const MkpInstance& instance, const MkpOptions& options,
                       const std::optional<LpRelaxation>& lp);
+
+// The record of `loaded` for a batch solved by `method`: its relaxation's optimum in place of
+// Dantzig's bound, the floor of it as the upper bound, the repaired start's profit as the
+// greedy value, and the file's z.
+BatchRecord recordOf(const LoadedMkp& loaded, const std::optional<LpRelaxation>& lp,
+                     const std::string& method);
+
+// The options of a run from the 0/1 solver's (its budget, seed, known optimum and stop rule).
+MkpOptions optionsOf(const SolverOptions& options);
 
 }  // namespace knapsack::mkp

@@ -161,42 +161,6 @@ private:
    std::chrono::steady_clock::time_point last;
 };
 
-// The record of a multidimensional instance: its linear relaxation's optimum in place of
-// Dantzig's bound, the floor of it as the upper bound, and the repaired start as the greedy
-// value.
-knapsack::BatchRecord mkpRecordOf(const knapsack::mkp::LoadedMkp& loaded,
-                                  const std::optional<knapsack::mkp::LpRelaxation>& lp,
-                                  const Options& o) {
-   const knapsack::mkp::MkpInstance& instance = loaded.instance;
-   knapsack::BatchRecord record;
-   record.n = instance.size();
-   record.capacities = instance.capacities();
-   record.method = o.method == Method::Anneal ? "anneal" : "solver";
-   record.fileZ = loaded.bestKnown;
-   if (lp) {
-      record.dantzigBound = lp->value;
-      record.upperBound = knapsack::mkp::upperBound(*lp);
-      std::int64_t start = 0;
-      const std::vector<bool> rounded = knapsack::mkp::lpRoundedStart(instance, *lp);
-      for (std::size_t j = 0; j < rounded.size(); ++j) {
-         if (rounded[j]) start += instance.profit(j);
-      }
-      record.greedy = start;
-   }
-   return record;
-}
-
-// The multidimensional knapsack's options of a run, from the command line's.
-knapsack::mkp::MkpOptions mkpOptionsOf(const knapsack::SolverOptions& options) {
-   knapsack::mkp::MkpOptions mkp;
-   mkp.timeLimit = options.timeLimit;
-   mkp.iterations = options.iterations;
-   mkp.seed = options.seed;
-   mkp.knownOptimum = options.knownOptimum;
-   mkp.stopRequested = options.stopRequested;
-   return mkp;
-}
-
 }  // namespace
 
 int runSolverMethod(const Options& o) {
@@ -270,18 +234,19 @@ int runSolverMethod(const Options& o) {
       knapsack::BatchRecord& record = job.record;
       if (job.mkp) {
          job.relaxation = knapsack::mkp::solveLp(job.mkp->instance);
-         record = mkpRecordOf(*job.mkp, job.relaxation, o);
+         record = knapsack::mkp::recordOf(*job.mkp, job.relaxation,
+                                          o.method == Method::Anneal ? "anneal" : "solver");
       } else {
          job.prepared = std::make_unique<knapsack::PreparedInstance>(
              job.loaded.instance, knapsack::SolverOptions{}.coreRadius,
              knapsack::SolverOptions{}.windowRadius);
          record =
              knapsack::recordOf(*job.prepared, knapsack::boundsOf(*job.prepared), methodName(o));
+         record.fileZ = job.loaded.fileOptimum;
       }
       record.name = job.loaded.name;
       record.file = job.loaded.file;
       record.format = job.loaded.format;
-      record.fileZ = job.loaded.fileOptimum;
       record.readSeconds = job.readSeconds;
       record.runs.resize(static_cast<std::size_t>(o.runs));
       record.boundsSeconds = secondsSince(started);
@@ -328,7 +293,7 @@ int runSolverMethod(const Options& o) {
       };
       job.record.runs[r].seed = options.seed;
       if (job.mkp) {
-         knapsack::mkp::MkpOptions mkp = mkpOptionsOf(options);
+         const knapsack::mkp::MkpOptions mkp = knapsack::mkp::optionsOf(options);
          // The status line and the trace follow the 0/1 runs only.
          job.record.runs[r].result =
              knapsack::mkp::solveMkp(job.mkp->instance, mkp, job.relaxation);
