@@ -7,6 +7,7 @@ left behind. The sources compile in parallel, one job a processor (KESTREL_BUILD
 many)."""
 import atexit
 import shutil
+import subprocess
 import tempfile
 from glob import glob
 
@@ -16,7 +17,20 @@ from setuptools import setup
 with open("VERSION") as version_file:
     version = version_file.read().strip()
 
-sources = ["python/kestrel_module.cpp"] + sorted(glob("Knapsack/*.cpp"))
+sources = (["python/kestrel_module.cpp"] + sorted(glob("Knapsack/*.cpp")) +
+           sorted(glob("Knapsack/Multidimensional/*.cpp")))
+
+
+def clp(option):
+    """COIN-OR's CLP, which the multidimensional knapsack's relaxation needs, by pkg-config."""
+    try:
+        return subprocess.run(["pkg-config", option, "clp"], capture_output=True, text=True,
+                              check=True).stdout.split()
+    except (OSError, subprocess.CalledProcessError):
+        raise SystemExit("kestrel needs COIN-OR's CLP and pkg-config (Debian packages "
+                         "coinor-libclp-dev and pkg-config)")
+
+
 ParallelCompile("KESTREL_BUILD_JOBS", default=0).install()
 scratch = tempfile.mkdtemp(prefix="kestrel-build-")
 atexit.register(shutil.rmtree, scratch, ignore_errors=True)
@@ -26,7 +40,8 @@ setup(
     ext_modules=[Pybind11Extension("kestrel._kestrel", sources, include_dirs=["."],
                                    cxx_std=17,
                                    define_macros=[("KP_VERSION", '"%s"' % version)],
-                                   extra_compile_args=["-O2", "-UNDEBUG"])],
+                                   extra_compile_args=["-O2", "-UNDEBUG"] + clp("--cflags"),
+                                   extra_link_args=clp("--libs"))],
     cmdclass={"build_ext": build_ext},
     packages=["kestrel"],
     package_dir={"kestrel": "python/kestrel"},

@@ -39,6 +39,9 @@
 #include "Knapsack/DantzigBound.hpp"
 #include "Knapsack/Generator.hpp"
 #include "Knapsack/Instance.hpp"
+#include "Knapsack/Multidimensional/MkpInstance.hpp"
+#include "Knapsack/Multidimensional/MkpLp.hpp"
+#include "Knapsack/Multidimensional/MkpSolver.hpp"
 #include "Knapsack/InstanceFiles.hpp"
 #include "Knapsack/Parallel.hpp"
 #include "Knapsack/Results.hpp"
@@ -170,6 +173,7 @@ py::dict runDict(const knapsack::BatchRecord& batch, const knapsack::RunRecord& 
    d["profit"] = r.profit;
    d["weight"] = r.weight;
    d["feasible"] = r.feasible;
+   d["loads"] = r.loads.empty() ? py::object(py::none()) : py::object(py::cast(r.loads));
    d["seconds"] = r.seconds;
    d["iterations"] = r.iterations;
    d["stop"] = std::string(knapsack::stopName(r.stop));
@@ -261,8 +265,79 @@ PyInstance toPython(knapsack::Instance in, std::string name, std::optional<std::
    return {std::move(name), std::move(in), optimum};
 }
 
+// What solveMade() solves, made once the options are checked: a 0/1 instance, or a
+// multidimensional one. prepare() (the ranking, the bounds) runs without the interpreter's
+// lock, before greedy() or run().
+struct Solvable {
+   bool multidimensional = false;
+   std::function<knapsack::BatchRecord(const std::string& method)> prepare;
+   std::function<knapsack::SolverResult()> greedy;
+   std::function<knapsack::SolverResult(const knapsack::SolverOptions&)> run;
+};
+
+// A 0/1 instance, ranked once for the bounds and every run.
+Solvable zeroOne(const knapsack::Instance& instance) {
+   struct Prepared {
+      std::optional<knapsack::PreparedInstance> ranked;
+      std::optional<knapsack::InstanceBounds> bounds;
+   };
+   auto state = std::make_shared<Prepared>();
+   Solvable solvable;
+   solvable.prepare = [state, &instance](const std::string& method) {
+      state->ranked.emplace(instance, knapsack::SolverOptions{}.coreRadius,
+                            knapsack::SolverOptions{}.windowRadius);
+      state->bounds = knapsack::boundsOf(*state->ranked);
+      return knapsack::recordOf(*state->ranked, *state->bounds, method);
+   };
+   solvable.greedy = [state, &instance] {
+      knapsack::SolverResult result;
+      result.select(instance,
+                    state->bounds->greedy.value_or(std::vector<bool>(instance.size(), false)));
+      return result;
+   };
+   solvable.run = [state](const knapsack::SolverOptions& options) {
+      return knapsack::solve(*state->ranked, options);
+   };
+   return solvable;
+}
+
+// A multidimensional instance, its relaxation solved once for the record and every run.
+Solvable multidimensional(knapsack::mkp::MkpInstance made) {
+   struct Prepared {
+      knapsack::mkp::LoadedMkp loaded;
+      std::optional<knapsack::mkp::LpRelaxation> lp;
+   };
+   auto state = std::make_shared<Prepared>();
+   state->loaded.instance = std::move(made);
+   Solvable solvable;
+   solvable.multidimensional = true;
+   solvable.prepare = [state](const std::string& method) {
+      state->lp = knapsack::mkp::solveLp(state->loaded.instance);
+      return knapsack::mkp::recordOf(state->loaded, state->lp, method);
+   };
+   solvable.greedy = [state] {
+      const knapsack::mkp::MkpInstance& instance = state->loaded.instance;
+      knapsack::SolverResult result;
+      result.selection = state->lp ? knapsack::mkp::lpRoundedStart(instance, *state->lp)
+                                   : std::vector<bool>(instance.size(), false);
+      result.loads = knapsack::mkp::loadsOf(instance, result.selection);
+      for (std::size_t j = 0; j < instance.size(); ++j) {
+         if (result.selection[j]) result.profit += instance.profit(j);
+      }
+      for (std::int64_t load : result.loads) result.weight += load;
+      result.feasible = true;
+      result.value = static_cast<double>(result.profit);
+      return result;
+   };
+   solvable.run = [state](const knapsack::SolverOptions& options) {
+      return knapsack::mkp::solveMkp(state->loaded.instance, knapsack::mkp::optionsOf(options),
+                                     state->lp);
+   };
+   return solvable;
+}
+
 // solve() and solve_instance(): the options are checked before the instance is made.
-py::dict solveMade(const std::function<const knapsack::Instance&()>& make,
+py::dict solveMade(const std::function<Solvable()>& make,
                    std::optional<double> timeLimitGiven, std::optional<std::uint32_t> seed,
                    int runs, std::optional<int> jobs, const std::string& methodGiven,
                    std::optional<std::uint64_t> iterations, const py::object& observer,
@@ -298,20 +373,17 @@ py::dict solveMade(const std::function<const knapsack::Instance&()>& make,
       throw py::value_error("seed + runs - 1 must be at most 4294967295");
    }
    const auto started = std::chrono::steady_clock::now();
-   const knapsack::Instance& instance = make();
+   const Solvable solvable = make();
+   if (solvable.multidimensional && method == "exact") {
+      throw py::value_error("method \"exact\" solves the 0/1 knapsack only");
+   }
    // The ranking and the bounds (0.7 s at 10^7 items) need no interpreter: other Python
    // threads go on meanwhile. They count in the time limit, as in kp-solve.
-   std::optional<knapsack::PreparedInstance> ranked;
    std::optional<knapsack::BatchRecord> record;
-   std::optional<knapsack::InstanceBounds> bounds;
    {
       py::gil_scoped_release released;
-      ranked.emplace(instance, knapsack::SolverOptions{}.coreRadius,
-                     knapsack::SolverOptions{}.windowRadius);
-      bounds = knapsack::boundsOf(*ranked);
-      record = knapsack::recordOf(*ranked, *bounds, method);
+      record = solvable.prepare(method);
    }
-   const knapsack::PreparedInstance& prepared = *ranked;
    knapsack::BatchRecord& batch = *record;
    const double setUpSeconds =
        std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
@@ -319,8 +391,7 @@ py::dict solveMade(const std::function<const knapsack::Instance&()>& make,
    if (method == "greedy") {
       knapsack::RunRecord run;
       run.countsIterations = false;
-      run.result.select(instance,
-                        bounds->greedy.value_or(std::vector<bool>(instance.size(), false)));
+      run.result = solvable.greedy();
       run.result.stop = knapsack::Stop::Greedy;
       batch.runs.push_back(std::move(run));
       return resultDict(batch);
@@ -373,7 +444,7 @@ py::dict solveMade(const std::function<const knapsack::Instance&()>& make,
       mine.seed = base + static_cast<std::uint32_t>(k);
       if (tell) mine.onStage = [&tell, k](const knapsack::Progress& p) { tell(k, p); };
       batch.runs[k].seed = mine.seed;
-      batch.runs[k].result = knapsack::solve(prepared, mine);
+      batch.runs[k].result = solvable.run(mine);
    });
    const bool interrupted = stop && !callbackStop;
    if (interrupted && onInterrupt == "raise") {
@@ -396,8 +467,25 @@ py::dict solve(const py::handle& profits, const py::handle& weights, const py::h
                std::optional<std::uint64_t> iterations, const py::object& observer,
                const std::string& onInterrupt) {
    std::optional<knapsack::Instance> made;
-   const auto make = [&]() -> const knapsack::Instance& {
-      return made.emplace(instanceOf(profits, weights, capacity));
+   const auto make = [&] { return zeroOne(made.emplace(instanceOf(profits, weights, capacity))); };
+   return solveMade(make, timeLimit, seed, runs, jobs, method, iterations, observer, onInterrupt);
+}
+
+// The multidimensional knapsack: weights row by row (one row of n per constraint, a sequence
+// of sequences or a two-dimensional array) and one capacity per row.
+py::dict solveMultidimensional(const py::handle& profits, const py::handle& weights,
+                               const py::handle& capacities, std::optional<double> timeLimit,
+                               std::optional<std::uint32_t> seed, int runs,
+                               std::optional<int> jobs, const std::string& method,
+                               std::optional<std::uint64_t> iterations,
+                               const py::object& observer, const std::string& onInterrupt) {
+   const auto make = [&] {
+      std::vector<std::vector<std::int64_t>> rows;
+      for (const py::handle row : py::iterable(py::reinterpret_borrow<py::object>(weights))) {
+         rows.push_back(integers(row, "weight"));
+      }
+      return multidimensional(knapsack::mkp::MkpInstance(
+          integers(profits, "profit"), rows, integers(capacities, "capacity")));
    };
    return solveMade(make, timeLimit, seed, runs, jobs, method, iterations, observer, onInterrupt);
 }
@@ -407,7 +495,7 @@ py::dict solveInstance(const PyInstance& in, std::optional<double> timeLimit,
                        std::optional<std::uint32_t> seed, int runs, std::optional<int> jobs,
                        const std::string& method, std::optional<std::uint64_t> iterations,
                        const py::object& observer, const std::string& onInterrupt) {
-   const auto held = [&]() -> const knapsack::Instance& { return in.instance; };
+   const auto held = [&] { return zeroOne(in.instance); };
    return solveMade(held, timeLimit, seed, runs, jobs, method, iterations, observer, onInterrupt);
 }
 
@@ -766,6 +854,7 @@ PYBIND11_MODULE(_kestrel, m) {
        });
 
    m.def("solve", &solve);
+   m.def("solve_multidimensional", &solveMultidimensional);
    m.def("solve_instance", &solveInstance);
    m.def("read_instances", &readInstances);
    m.def("generate", [](const std::string& family, std::size_t n, std::optional<std::int64_t> range,

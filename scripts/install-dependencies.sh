@@ -38,6 +38,7 @@ ls /usr/include/python3*/Python.h >/dev/null 2>&1 || missing+=(python3-dev)
 have gnuplot || missing+=(gnuplot-nox)
 # The multidimensional knapsack's linear relaxation: COIN-OR's CLP.
 [ -f /usr/include/coin/ClpSimplex.hpp ] || missing+=(coinor-libclp-dev)
+have pkg-config || missing+=(pkgconf)
 if [ "${1:-}" = "--docs" ]; then
   have sphinx-build || missing+=(python3-sphinx)
   /usr/bin/python3 -c 'import myst_parser' 2>/dev/null || missing+=(python3-myst-parser)

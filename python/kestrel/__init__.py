@@ -6,6 +6,7 @@ generate, families), and the framework's simulated annealing over a problem writ
 
 import dataclasses
 import errno
+import operator
 import os
 import stat
 from typing import Any, Callable, Dict, Iterable, List, Optional, Union
@@ -68,6 +69,7 @@ class _Outcome(_NotADict):
     stop: str  #: why the run ended: "time", "iterations", "optimum", "interrupted", ...
     proven_optimal: bool
     gap_percent: Optional[float]  #: below the optimum or the upper bound; 0 when optimal
+    loads: Optional[List[int]]  #: a multidimensional run's load in each constraint, else None
 
 
 @dataclasses.dataclass(frozen=True, eq=True, slots=True)
@@ -212,15 +214,20 @@ def _result(fields: dict) -> Result:
     return Result(**fields)
 
 
-def solve(profits: Iterable[int], weights: Iterable[int], capacity: int, *,
-          time_limit: Optional[float] = None, seed: Optional[int] = None, runs: int = 1,
-          jobs: Optional[int] = None, method: str = "solver", iterations: Optional[int] = None,
+def solve(profits: Iterable[int], weights: Iterable[Any],
+          capacity: Union[int, Iterable[int]], *, time_limit: Optional[float] = None,
+          seed: Optional[int] = None, runs: int = 1, jobs: Optional[int] = None,
+          method: str = "solver", iterations: Optional[int] = None,
           observer: Optional[Callable[[Dict[str, Any]], Any]] = None,
           on_interrupt: str = "raise") -> Result:
-    """Solves a 0/1 knapsack instance.
+    """Solves a 0/1 knapsack instance, or a multidimensional one.
 
     profits, weights: integers (any iterable; a NumPy array or buffer of any integer type is
-    read without a call per element); capacity: an integer.
+    read without a call per element); capacity: an integer. For the multidimensional knapsack,
+    weights is an m x n matrix (m rows of n integers, a list of lists or a two-dimensional
+    array) and capacity a sequence of its m capacities: the annealing with the linear
+    relaxation's bound (and a branch and bound beside it under a time budget) solves it, each
+    run's loads are in its `loads`, and method "exact" is refused.
     method: "solver" (the exact solver and the annealing together, until the answer is proved
     or the budget ends; "default" is its older name), "anneal" (the annealing alone), "exact"
     (the exact solver alone, without a time limit unless one is given) or "greedy", the names
@@ -237,6 +244,12 @@ def solve(profits: Iterable[int], weights: Iterable[int], capacity: int, *,
     truth value raises, is raised here once the runs have ended.
     Ctrl-C: on_interrupt="raise" raises KeyboardInterrupt; "return" ends the runs and returns
     the best so far (stop "interrupted")."""
+    try:
+        operator.index(capacity)  # type: ignore[arg-type]
+    except TypeError:
+        return _result(_kestrel.solve_multidimensional(profits, weights, capacity, time_limit,
+                                                       seed, runs, jobs, method, iterations,
+                                                       observer, on_interrupt))
     return _result(_kestrel.solve(profits, weights, capacity, time_limit, seed, runs, jobs,
                                   method, iterations, observer, on_interrupt))
 

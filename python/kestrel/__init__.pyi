@@ -32,6 +32,7 @@ class _Outcome:
     stop: str
     proven_optimal: bool
     gap_percent: Optional[float]
+    loads: Optional[List[int]]
     def __getitem__(self, key: Any) -> Any: ...
 
 @dataclass(frozen=True, slots=True)
@@ -65,9 +66,10 @@ class AnnealResult:
     def energy(self) -> float: ...
     def __getitem__(self, key: Any) -> Any: ...
 
-def solve(profits: Iterable[int], weights: Iterable[int], capacity: int, *,
-          time_limit: Optional[float] = None, seed: Optional[int] = None, runs: int = 1,
-          jobs: Optional[int] = None, method: str = "solver", iterations: Optional[int] = None,
+def solve(profits: Iterable[int], weights: Iterable[Any],
+          capacity: Union[int, Iterable[int]], *, time_limit: Optional[float] = None,
+          seed: Optional[int] = None, runs: int = 1, jobs: Optional[int] = None,
+          method: str = "solver", iterations: Optional[int] = None,
           observer: Optional[Callable[[Dict[str, Any]], Any]] = None,
           on_interrupt: str = "raise") -> Result: ...
 def solve_instance(instance: Instance, *, time_limit: Optional[float] = None,

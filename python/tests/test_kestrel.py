@@ -397,6 +397,38 @@ def test_ctrl_c_can_return_the_best_so_far(call):
     assert out.split() == ["interrupted", "True"]
 
 
+def brute_force(profits, rows, capacities):
+    best = 0
+    for chosen in itertools.product([0, 1], repeat=len(profits)):
+        if all(sum(w * x for w, x in zip(row, chosen)) <= c for row, c in zip(rows, capacities)):
+            best = max(best, sum(p * x for p, x in zip(profits, chosen)))
+    return best
+
+
+@pytest.mark.parametrize("method", ["solver", "anneal", "greedy"])
+def test_a_matrix_of_weights_and_capacities_solve_the_multidimensional_knapsack(method):
+    profits = [10, 6, 8, 7, 3, 9, 4]
+    rows = [[5, 4, 3, 6, 2, 5, 1], [2, 7, 6, 3, 4, 6, 2], [4, 1, 5, 5, 3, 2, 6]]
+    capacities = [12, 13, 11]
+    result = kestrel.solve(profits, rows, capacities, seed=1, time_limit=2, method=method)
+    assert result.feasible and result.weight == sum(result.loads)
+    assert result.loads == [sum(row[i] for i in result.items) for row in rows]
+    assert all(load <= c for load, c in zip(result.loads, capacities))
+    assert result.value == sum(profits[i] for i in result.items) <= result.upper_bound
+    if method != "greedy":
+        assert result.value == brute_force(profits, rows, capacities) and result.proven_optimal
+    assert kestrel.solve([10, 6, 8], [9, 11, 5], 20, seed=1).loads is None
+
+
+def test_the_multidimensional_knapsack_refuses_what_it_cannot_solve():
+    with pytest.raises(ValueError, match="0/1 knapsack only"):
+        kestrel.solve([1, 2], [[1, 1], [1, 1]], [1, 1], method="exact")
+    with pytest.raises(ValueError, match="constraint 2 has 1 weights for 2 items"):
+        kestrel.solve([1, 2], [[1, 1], [1]], [1, 1])
+    with pytest.raises(ValueError, match="rows of weights for"):
+        kestrel.solve([1, 2], [[1, 1]], [1, 1])
+
+
 def test_results_pickle_and_print():
     solved = kestrel.solve([10, 6, 8], [9, 11, 5], 20, seed=1)
     annealed = kestrel.anneal(MaxCut(graph(6, 2), True), minimize=False, iterations=2000, seed=3)
