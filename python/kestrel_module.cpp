@@ -39,10 +39,10 @@
 #include "Knapsack/DantzigBound.hpp"
 #include "Knapsack/Generator.hpp"
 #include "Knapsack/Instance.hpp"
+#include "Knapsack/InstanceFiles.hpp"
 #include "Knapsack/Multidimensional/MkpInstance.hpp"
 #include "Knapsack/Multidimensional/MkpLp.hpp"
 #include "Knapsack/Multidimensional/MkpSolver.hpp"
-#include "Knapsack/InstanceFiles.hpp"
 #include "Knapsack/Parallel.hpp"
 #include "Knapsack/Results.hpp"
 #include "Knapsack/Solver.hpp"
@@ -337,11 +337,10 @@ Solvable multidimensional(knapsack::mkp::MkpInstance made) {
 }
 
 // solve() and solve_instance(): the options are checked before the instance is made.
-py::dict solveMade(const std::function<Solvable()>& make,
-                   std::optional<double> timeLimitGiven, std::optional<std::uint32_t> seed,
-                   int runs, std::optional<int> jobs, const std::string& methodGiven,
-                   std::optional<std::uint64_t> iterations, const py::object& observer,
-                   const std::string& onInterrupt) {
+py::dict solveMade(const std::function<Solvable()>& make, std::optional<double> timeLimitGiven,
+                   std::optional<std::uint32_t> seed, int runs, std::optional<int> jobs,
+                   const std::string& methodGiven, std::optional<std::uint64_t> iterations,
+                   const py::object& observer, const std::string& onInterrupt) {
    if (timeLimitGiven && !(*timeLimitGiven >= 0)) {
       throw py::value_error("time_limit must not be negative");
    }
@@ -475,17 +474,16 @@ py::dict solve(const py::handle& profits, const py::handle& weights, const py::h
 // of sequences or a two-dimensional array) and one capacity per row.
 py::dict solveMultidimensional(const py::handle& profits, const py::handle& weights,
                                const py::handle& capacities, std::optional<double> timeLimit,
-                               std::optional<std::uint32_t> seed, int runs,
-                               std::optional<int> jobs, const std::string& method,
-                               std::optional<std::uint64_t> iterations,
+                               std::optional<std::uint32_t> seed, int runs, std::optional<int> jobs,
+                               const std::string& method, std::optional<std::uint64_t> iterations,
                                const py::object& observer, const std::string& onInterrupt) {
    const auto make = [&] {
       std::vector<std::vector<std::int64_t>> rows;
       for (const py::handle row : py::iterable(py::reinterpret_borrow<py::object>(weights))) {
          rows.push_back(integers(row, "weight"));
       }
-      return multidimensional(knapsack::mkp::MkpInstance(
-          integers(profits, "profit"), rows, integers(capacities, "capacity")));
+      return multidimensional(knapsack::mkp::MkpInstance(integers(profits, "profit"), rows,
+                                                         integers(capacities, "capacity")));
    };
    return solveMade(make, timeLimit, seed, runs, jobs, method, iterations, observer, onInterrupt);
 }
