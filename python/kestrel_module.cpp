@@ -317,17 +317,9 @@ Solvable multidimensional(knapsack::mkp::MkpInstance made) {
    };
    solvable.greedy = [state] {
       const knapsack::mkp::MkpInstance& instance = state->loaded.instance;
-      knapsack::SolverResult result;
-      result.selection = state->lp ? knapsack::mkp::lpRoundedStart(instance, *state->lp)
-                                   : std::vector<bool>(instance.size(), false);
-      result.loads = knapsack::mkp::loadsOf(instance, result.selection);
-      for (std::size_t j = 0; j < instance.size(); ++j) {
-         if (result.selection[j]) result.profit += instance.profit(j);
-      }
-      for (std::int64_t load : result.loads) result.weight += load;
-      result.feasible = true;
-      result.value = static_cast<double>(result.profit);
-      return result;
+      return knapsack::mkp::resultOf(knapsack::mkp::MkpSolution(
+          instance, state->lp ? knapsack::mkp::lpRoundedStart(instance, *state->lp)
+                              : std::vector<bool>(instance.size(), false)));
    };
    solvable.run = [state](const knapsack::SolverOptions& options) {
       return knapsack::mkp::solveMkp(state->loaded.instance, knapsack::mkp::optionsOf(options),

@@ -5,6 +5,7 @@
 #include <cmath>
 
 #include "Knapsack/Multidimensional/MkpClp.hpp"
+#include "Knapsack/Multidimensional/MkpSearch.hpp"
 
 namespace knapsack::mkp {
 
@@ -15,10 +16,8 @@ public:
    Search(const MkpInstance& instance, std::vector<bool> incumbent,
           const std::atomic<std::int64_t>* shared, const std::function<bool()>& stop)
        : instance(instance), shared(shared), stop(stop) {
+      result.profit = MkpSolution(instance, incumbent).profit();
       result.selection = std::move(incumbent);
-      for (std::size_t j = 0; j < instance.size(); ++j) {
-         if (result.selection[j]) result.profit += instance.profit(j);
-      }
       loadRelaxation(model, instance);
    }
 
@@ -56,13 +55,10 @@ private:
       }
       if (branch == instance.size()) {  // integral: a selection that fits
          std::vector<bool> chosen(instance.size());
-         std::int64_t profit = 0;
-         for (std::size_t j = 0; j < instance.size(); ++j) {
-            chosen[j] = x[j] > 0.5;
-            if (chosen[j]) profit += instance.profit(j);
-         }
-         if (profit > result.profit && fits(instance, loadsOf(instance, chosen))) {
-            result.profit = profit;
+         for (std::size_t j = 0; j < instance.size(); ++j) chosen[j] = x[j] > 0.5;
+         const MkpSolution found(instance, chosen);
+         if (found.profit() > result.profit && fits(instance, found.loads())) {
+            result.profit = found.profit();
             result.selection = std::move(chosen);
          }
          return true;

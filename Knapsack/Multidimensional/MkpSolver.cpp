@@ -112,13 +112,12 @@ SolverResult solveMkp(const MkpInstance& instance, const MkpOptions& options) {
 SolverResult solveMkp(const MkpInstance& instance, const MkpOptions& options,
                       const std::optional<LpRelaxation>& lp) {
    const kestrel::Timer clock(false);
-   SolverResult result;
+   std::uint64_t iterations = 0;
    std::vector<bool> start(instance.size(), false);
    std::int64_t bound = std::numeric_limits<std::int64_t>::max();
    std::vector<std::size_t> core;
    if (lp) {
       bound = upperBound(*lp);
-      result.bound = bound;
       start = lpRoundedStart(instance, *lp);
       const std::size_t n = instance.size();
       core =
@@ -182,7 +181,7 @@ SolverResult solveMkp(const MkpInstance& instance, const MkpOptions& options,
       for (int cycle = 0; cycle < cycles; ++cycle) {
          if (options.iterations > 0) {
             criteria.maxEvCount = cycle == cycles - 1
-                                      ? options.iterations - result.iterations
+                                      ? options.iterations - iterations
                                       : options.iterations / static_cast<std::uint64_t>(cycles);
             if (criteria.maxEvCount == 0) continue;  // 0 would mean no limit
          }
@@ -193,7 +192,7 @@ SolverResult solveMkp(const MkpInstance& instance, const MkpOptions& options,
          }
          sa.search(best, criteria);
          best = *sa.best;
-         result.iterations += sa.getIterations();
+         iterations += sa.getIterations();
          reason = sa.getStopReason();
          if (reason == kestrel::AnnealingStop::Target ||
              reason == kestrel::AnnealingStop::Requested)
@@ -203,16 +202,24 @@ SolverResult solveMkp(const MkpInstance& instance, const MkpOptions& options,
    annealingDone = true;
    if (beside.joinable()) beside.join();
    if (exact.profit > best.first.profit()) best.first = MkpSolution(instance, exact.selection);
-   result.selection = best.first.selection();
-   result.profit = best.first.profit();
-   result.loads = best.first.loads();
-   result.weight = std::accumulate(result.loads.begin(), result.loads.end(), Weight{0});
-   result.feasible = true;
-   result.value = static_cast<double>(result.profit);
+   SolverResult result = resultOf(best.first);
+   result.iterations = iterations;
+   if (lp) result.bound = bound;
    if (exact.proved) result.bound = std::max(result.profit, exact.profit);
    result.provenOptimal = lp && (result.profit >= bound || exact.proved);
    result.stop = stopOf(reason, result.provenOptimal, options);
    result.seconds = clock.inSecs();
+   return result;
+}
+
+SolverResult resultOf(const MkpSolution& s) {
+   SolverResult result;
+   result.selection = s.selection();
+   result.profit = s.profit();
+   result.loads = s.loads();
+   result.weight = std::accumulate(result.loads.begin(), result.loads.end(), Weight{0});
+   result.feasible = true;
+   result.value = static_cast<double>(result.profit);
    return result;
 }
 
@@ -229,12 +236,7 @@ BatchRecord recordOf(const LoadedMkp& loaded, const std::optional<LpRelaxation>&
    if (lp) {
       record.dantzigBound = lp->value;
       record.upperBound = upperBound(*lp);
-      std::int64_t start = 0;
-      const std::vector<bool> rounded = lpRoundedStart(instance, *lp);
-      for (std::size_t j = 0; j < rounded.size(); ++j) {
-         if (rounded[j]) start += instance.profit(j);
-      }
-      record.greedy = start;
+      record.greedy = MkpSolution(instance, lpRoundedStart(instance, *lp)).profit();
    }
    return record;
 }

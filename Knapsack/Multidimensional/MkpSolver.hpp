@@ -13,6 +13,7 @@
 
 #include "Knapsack/Multidimensional/MkpInstance.hpp"
 #include "Knapsack/Multidimensional/MkpLp.hpp"
+#include "Knapsack/Multidimensional/MkpSearch.hpp"
 #include "Knapsack/Results.hpp"
 #include "Knapsack/Solver.hpp"
 
@@ -64,6 +65,10 @@ SolverResult solveMkp(const MkpInstance& instance, const MkpOptions& options);
 // be), which the runs of a batch share.
 SolverResult solveMkp(const MkpInstance& instance, const MkpOptions& options,
                       const std::optional<LpRelaxation>& lp);
+
+// A run's result of the selection `s` (which fits): its profit, loads and their sum as its
+// weight; the run's iterations, time, stop and bound are left to the caller.
+SolverResult resultOf(const MkpSolution& s);
 
 // The record of `loaded` for a batch solved by `method`: its relaxation's optimum in place of
 // Dantzig's bound, the floor of it as the upper bound, the repaired start's profit as the
