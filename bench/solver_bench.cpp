@@ -1,10 +1,10 @@
 // SPDX-License-Identifier: MIT
 // Iterations per second of the knapsack solver's annealing, built from the framework's
-// components, against a minimal loop of the same search: the same core, moves, calibrated
-// schedule, cycles and restarts, written as one function over arrays in rank order with the
-// fast generator, no virtual call, no move object and no observer. Each case runs the two
-// alternately, in one process, and reports their rates and the solver's share of the loop's,
-// and checks that the loop finds the solver's answer to within 0.1 %: a copy of the search.
+// components, against the simplest loop of the same search written without it (the same moves
+// and acceptance; no cycles, penalty, lists or restarts), both with the loop's search and with
+// every feature the solver uses by default. Each case runs the three alternately, in one
+// process, reports their rates and the solver's shares of the loop's, and checks that the loop
+// finds the solver's answer to within 0.1 %.
 #include <unistd.h>
 
 #include <benchmark/benchmark.h>
@@ -48,16 +48,16 @@ const Instance& instanceOf(Family family, std::size_t n) {
    return found->second;
 }
 
-// The solver's annealing as one function, for instances whose profits and weights are positive
-// (generated ones are). Items are renumbered by the solver's ranking, so that the core is a run
-// of contiguous ranks and a move reads profit, weight and bit from three arrays. Greedy start
-// with a fill pass; temperatures calibrated as the solver does (shares 3 % and 10^-6 of the
-// worsening core moves under the mild penalty); 70 % of the moves in the core, half of them
-// swaps; the rest flips drawn list by list outside it; six cycles alternating between the
-// feasible space and the mild penalty; geometric cooling in stages of 1000 moves; a restart
-// from the best after 10 % of a cycle without a new best (relisting only the items moved since);
-// losses over 30 T refused outright.
-std::int64_t minimalLoop(const Instance& in, std::uint64_t iterations, std::uint32_t seed) {
+// The simplest loop of the solver's search, written without the framework: the same moves and
+// acceptance, and nothing else. Items are renumbered by the solver's ranking, so that the core
+// is a run of contiguous ranks and a move reads profit, weight and bit from three arrays.
+// Greedy start with a fill pass; temperatures calibrated as the solver does (shares 3 % and
+// 10^-6 of the worsening core flips under the mild penalty); 70 % of the moves in the core,
+// half of them swaps of a packed and an unpacked core item (each drawn until one is found), the
+// others flips of a core item; the rest flips of an item outside the core; moves that would
+// pass the capacity refused; Metropolis with losses over 30 T refused outright; geometric
+// cooling in stages of 1000 moves. No cycles, no penalty, no lists, no restarts.
+std::int64_t simplestLoop(const Instance& in, std::uint64_t iterations, std::uint32_t seed) {
    const std::size_t n = in.size();
    const std::int64_t capacity = in.capacity();
    const knapsack::Core core = knapsack::makeCore(in, 50);
@@ -69,53 +69,25 @@ std::int64_t minimalLoop(const Instance& in, std::uint64_t iterations, std::uint
    std::vector<std::uint8_t> packed(n, 0);
    std::int64_t profit = 0, weight = 0;
    for (std::size_t r = 0; r < n; ++r) {  // greedy up to the break item, then the fill pass
-      if (weight + w[r] <= capacity && (r < core.breakRank || r > core.breakRank)) {
+      if (weight + w[r] <= capacity && r != core.breakRank) {
          packed[r] = 1;
          profit += p[r];
          weight += w[r];
       }
    }
-   const std::size_t coreBegin = core.begin, coreSize = core.end - core.begin;
-   const auto zoneOf = [&](std::size_t r) { return r < core.begin ? 0 : r < core.end ? 1 : 2; };
-
-   std::array<std::vector<std::uint32_t>, 6> lists;  // zone x (unpacked, packed), of ranks
-   std::vector<std::uint32_t> position(n);
-   const auto rebuild = [&] {
-      for (auto& list : lists) list.clear();
-      for (std::uint32_t r = 0; r < n; ++r) {
-         auto& list = lists[zoneOf(r) * 2 + packed[r]];
-         position[r] = static_cast<std::uint32_t>(list.size());
-         list.push_back(r);
-      }
-   };
-   const auto relist = [&](std::uint32_t r) {  // after r's bit flipped
-      auto& from = lists[zoneOf(r) * 2 + (1 - packed[r])];
-      auto& to = lists[zoneOf(r) * 2 + packed[r]];
-      const std::uint32_t last = from.back();
-      from[position[r]] = last;
-      position[last] = position[r];
-      from.pop_back();
-      position[r] = static_cast<std::uint32_t>(to.size());
-      to.push_back(r);
-   };
-   rebuild();
-   // The ranks flipped since the best, to go back to it by relisting them only (a rebuild when
-   // they outnumber the items).
-   std::vector<std::uint32_t> sinceBestFlips;
-   const auto flipped = [&](std::uint32_t r) {
-      if (sinceBestFlips.size() < n) sinceBestFlips.push_back(r);
-   };
-
+   const auto coreBegin = static_cast<std::uint32_t>(core.begin);
+   const auto coreSize = static_cast<unsigned>(core.end - core.begin);
+   const auto outsideSize = static_cast<unsigned>(n - coreSize);
    kestrel::Xoshiro256 gen(seed);
+
    const std::size_t breakRank = std::min(core.breakRank, n - 1);
    const double mild = 1.01 * static_cast<double>(p[breakRank]) / static_cast<double>(w[breakRank]);
    const auto excess = [&](std::int64_t total) {
       return static_cast<double>(std::max<std::int64_t>(0, total - capacity));
    };
-
    std::vector<double> worsening;
    for (int k = 0; k < 1000; ++k) {
-      const std::size_t r = coreBegin + gen.rand(static_cast<unsigned>(coreSize));
+      const std::size_t r = coreBegin + gen.rand(coreSize);
       const std::int64_t sign = packed[r] ? -1 : 1;
       const double d =
           static_cast<double>(sign * p[r]) - mild * (excess(weight + sign * w[r]) - excess(weight));
@@ -124,89 +96,58 @@ std::int64_t minimalLoop(const Instance& in, std::uint64_t iterations, std::uint
    using Search = kestrel::SimulatedAnnealing<knapsack::ESolution>;
    const double startT = worsening.empty() ? 1.0 : Search::temperatureAccepting(worsening, 0.03);
    const double endT = worsening.empty() ? 1e-6 : Search::temperatureAccepting(worsening, 1e-6);
-
-   std::vector<std::uint8_t> best = packed;
-   std::int64_t bestProfit = profit, bestWeight = weight;
-   const std::uint64_t perCycle = iterations / 6;
-   const std::uint64_t stages = std::max<std::uint64_t>(1, perCycle / 1000);
+   const std::uint64_t stages = std::max<std::uint64_t>(1, iterations / 1000);
    const double alpha = std::pow(endT / startT, 1.0 / static_cast<double>(stages));
-   for (int cycle = 0; cycle < 6; ++cycle) {
-      const bool feasibleOnly = cycle % 2 == 0;
-      const double penalty = feasibleOnly ? 1e6 : mild;
-      double t = startT;
-      std::uint64_t sinceBest = 0;
-      for (std::uint64_t it = 0; it < perCycle; ++it) {
-         if (it % 1000 == 999) t *= alpha;
-         std::uint32_t first, second = 0;
-         bool swap = false;
-         const double u = gen.rand01();
-         const int outside =
-             !lists[0].empty() + !lists[1].empty() + !lists[4].empty() + !lists[5].empty();
-         if (u < 0.7 || outside == 0) {
-            if (u < 0.35 && !lists[2].empty() && !lists[3].empty()) {
-               first = lists[3][gen.rand(static_cast<unsigned>(lists[3].size()))];
-               second = lists[2][gen.rand(static_cast<unsigned>(lists[2].size()))];
-               swap = true;
-            } else {
-               first = static_cast<std::uint32_t>(coreBegin +
-                                                  gen.rand(static_cast<unsigned>(coreSize)));
-            }
+
+   const auto coreItem = [&](std::uint8_t wanted) {
+      std::uint32_t r;
+      do {
+         r = coreBegin + gen.rand(coreSize);
+      } while (packed[r] != wanted);
+      return r;
+   };
+   const auto inCore = [&](std::uint32_t r) { return r - coreBegin < coreSize; };
+   unsigned packedInCore = 0;  // a count, so that the draws of a swap end
+   for (std::uint32_t r = coreBegin; r < coreBegin + coreSize; ++r) packedInCore += packed[r];
+   std::int64_t bestProfit = profit;
+   double t = startT;
+   for (std::uint64_t it = 0; it < iterations; ++it) {
+      if (it % 1000 == 999) t *= alpha;
+      std::uint32_t first, second = 0;
+      bool swap = false;
+      const double u = gen.rand01();
+      if (u < 0.7 || outsideSize == 0) {
+         if (u < 0.35 && packedInCore > 0 && packedInCore < coreSize) {
+            first = coreItem(1);
+            second = coreItem(0);
+            swap = true;
          } else {
-            unsigned pick = gen.rand(static_cast<unsigned>(outside));
-            first = 0;
-            for (int list : {1, 0, 5, 4}) {
-               if (lists[list].empty()) continue;
-               if (pick-- == 0) {
-                  first = lists[list][gen.rand(static_cast<unsigned>(lists[list].size()))];
-                  break;
-               }
-            }
+            first = coreBegin + gen.rand(coreSize);
          }
-         std::int64_t dp = packed[first] ? -p[first] : p[first];
-         std::int64_t dw = packed[first] ? -w[first] : w[first];
-         if (swap) {
-            dp += p[second];
-            dw += w[second];
-         }
-         const double oldExcess = excess(weight), newExcess = excess(weight + dw);
-         ++sinceBest;
-         if (feasibleOnly && newExcess > oldExcess) continue;
-         const double delta = static_cast<double>(dp) - penalty * (newExcess - oldExcess);
-         if (delta < 0 && (delta < -30 * t || gen.rand01() >= std::exp(delta / t))) continue;
-         packed[first] ^= 1;
-         relist(first);
-         flipped(first);
-         if (swap) {
-            packed[second] ^= 1;
-            relist(second);
-            flipped(second);
-         }
-         profit += dp;
-         weight += dw;
-         if (weight <= capacity && profit > bestProfit) {
-            best = packed;
-            bestProfit = profit;
-            bestWeight = weight;
-            sinceBest = 0;
-            sinceBestFlips.clear();
-         } else if (sinceBest > perCycle / 10) {
-            if (sinceBestFlips.size() < n) {
-               for (std::uint32_t r : sinceBestFlips) {
-                  if (packed[r] != best[r]) {
-                     packed[r] = best[r];
-                     relist(r);
-                  }
-               }
-            } else {
-               packed = best;
-               rebuild();
-            }
-            profit = bestProfit;
-            weight = bestWeight;
-            sinceBest = 0;
-            sinceBestFlips.clear();
-         }
+      } else {
+         first = gen.rand(outsideSize);
+         if (first >= coreBegin) first += coreSize;
       }
+      std::int64_t dp = packed[first] ? -p[first] : p[first];
+      std::int64_t dw = packed[first] ? -w[first] : w[first];
+      if (swap) {
+         dp += p[second];
+         dw += w[second];
+      }
+      if (weight + dw > capacity) continue;
+      const auto delta = static_cast<double>(dp);
+      if (delta < 0 && (delta < -30 * t || gen.rand01() >= std::exp(delta / t))) continue;
+      packed[first] ^= 1;
+      if (swap) {
+         packed[second] ^= 1;
+      } else if (inCore(first) && packed[first]) {
+         ++packedInCore;
+      } else if (inCore(first)) {
+         --packedInCore;
+      }
+      profit += dp;
+      weight += dw;
+      bestProfit = std::max(bestProfit, profit);
    }
    return bestProfit;
 }
@@ -219,56 +160,76 @@ double rateOf(Run&& run) {
    return static_cast<double>(done) / seconds;
 }
 
-void SolverAgainstMinimalLoop(benchmark::State& state, Family family) {
-   const Instance& instance = instanceOf(family, static_cast<std::size_t>(state.range(0)));
+// The solver's annealing with the loop's search: one cycle in the feasible space, no window
+// step, no restarts.
+knapsack::SolverOptions sameSearch() {
    knapsack::SolverOptions options;
    options.method = knapsack::Method::Anneal;
    options.timeLimit = 0;
    options.iterations = kIterations;
-   options.windowRadius = 0;  // the exact window step is not part of the annealing compared
+   options.cycles = 1;
+   options.windowRadius = 0;
+   options.restartShare = 0;
    // A target no run reaches: the loop has none, and a run that stopped at the Dantzig floor
    // would be timed mostly on its set-up.
    options.knownOptimum = std::numeric_limits<std::int64_t>::max() / 2;
-   std::vector<double> solver, loop, values;
+   return options;
+}
+
+// The solver's annealing with every feature it uses by default (cycles under a mild penalty,
+// restarts, the window step), under the same iteration budget.
+knapsack::SolverOptions defaults() {
+   knapsack::SolverOptions options;
+   options.method = knapsack::Method::Anneal;
+   options.timeLimit = 0;
+   options.iterations = kIterations;
+   options.knownOptimum = std::numeric_limits<std::int64_t>::max() / 2;
+   return options;
+}
+
+void SolverAgainstSimplestLoop(benchmark::State& state, Family family) {
+   const Instance& instance = instanceOf(family, static_cast<std::size_t>(state.range(0)));
+   const knapsack::SolverOptions same = sameSearch(), full = defaults();
+   std::vector<double> loop, solverSame, solverFull, values;
+   const auto timeSolver = [&](const knapsack::SolverOptions& options, std::int64_t& profit) {
+      return rateOf([&] {
+         const knapsack::SolverResult result = knapsack::solve(instance, options);
+         if (result.iterations < kIterations) state.SkipWithError("a run ended before its budget");
+         profit = result.profit;
+         return result.iterations;
+      });
+   };
    for (auto _ : state) {
       for (int round = 0; round < kRounds; ++round) {
-         std::int64_t loopProfit = 0;
+         std::int64_t loopProfit = 0, sameProfit = 0, fullProfit = 0;
          loop.push_back(rateOf([&] {
-            loopProfit = minimalLoop(instance, kIterations, 1);
-            return kIterations / 6 * 6;
+            loopProfit = simplestLoop(instance, kIterations, 1);
+            return kIterations;
          }));
-         bool proved = false;
-         std::int64_t solverProfit = 0;
-         solver.push_back(rateOf([&] {
-            const knapsack::SolverResult result = knapsack::solve(instance, options);
-            proved = result.iterations < kIterations;
-            solverProfit = result.profit;
-            return result.iterations;
-         }));
-         values.push_back(static_cast<double>(loopProfit) / static_cast<double>(solverProfit));
-         if (proved) {
-            state.SkipWithError("the run ended before its budget");
-            return;
-         }
+         solverSame.push_back(timeSolver(same, sameProfit));
+         solverFull.push_back(timeSolver(full, fullProfit));
+         values.push_back(static_cast<double>(loopProfit) / static_cast<double>(sameProfit));
       }
    }
-   state.counters["solver_per_s"] = median(solver);
    state.counters["loop_per_s"] = median(loop);
-   state.counters["solver_over_loop"] = median(solver) / median(loop);
-   // The loop is a copy of the solver's search: with the same budget it must find what the
-   // solver finds, give or take the draws, or it times another search.
+   state.counters["same_per_s"] = median(solverSame);
+   state.counters["default_per_s"] = median(solverFull);
+   state.counters["same_over_loop"] = median(solverSame) / median(loop);
+   state.counters["default_over_loop"] = median(solverFull) / median(loop);
+   // The loop does the solver's search: with the same budget it must find about what the
+   // solver finds, or it times another search.
    state.counters["loop_value_over_solver"] = median(values);
    if (std::abs(median(values) - 1) > 0.001) {
-      state.SkipWithError("the minimal loop's answer is not the solver's: it searches otherwise");
+      state.SkipWithError("the loop's answer is not the solver's: it searches otherwise");
    }
 }
 
-BENCHMARK_CAPTURE(SolverAgainstMinimalLoop, strongly_correlated, Family::StronglyCorrelated)
+BENCHMARK_CAPTURE(SolverAgainstSimplestLoop, strongly_correlated, Family::StronglyCorrelated)
     ->RangeMultiplier(10)
     ->Range(1000, 1000000)
     ->Iterations(1)
     ->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(SolverAgainstMinimalLoop, uncorrelated, Family::Uncorrelated)
+BENCHMARK_CAPTURE(SolverAgainstSimplestLoop, uncorrelated, Family::Uncorrelated)
     ->RangeMultiplier(10)
     ->Range(1000, 1000000)
     ->Iterations(1)
