@@ -9,6 +9,7 @@
 #include <memory>
 #include <string>
 
+#include "Kestrel/HotInline.hpp"
 #include "Kestrel/Move.hpp"
 #include "Knapsack/Evaluator.hpp"
 #include "Knapsack/Solution.hpp"
@@ -25,7 +26,9 @@ public:
 };
 
 // A flip of item `first`, or a swap that unpacks `first` and packs `second`. The move reads
-// the penalty regime of its evaluator at the time it is priced or tested.
+// the penalty regime of its evaluator at the time it is priced or tested. It reads the items'
+// profits and weights once, when it is set, for the test, the price and the application that
+// follow.
 // It has no reverse move: apply() returns null, and a search that must undo it copies the
 // solution first. Holds the evaluator (and so the instance) by reference.
 class KnapsackMove final : public kestrel::Move<ESolution> {
@@ -36,13 +39,16 @@ public:
        : evaluator(&evaluator), listener(listener) {}
 
    void setFlip(Item item) {
+      const Instance& instance = evaluator->getInstance();
       kind = Kind::Flip;
       first = item;
+      packing = {instance.profit(item), instance.weight(item)};
    }
    void setSwap(Item out, Item in) {
       kind = Kind::Swap;
       first = out;
       second = in;
+      packing = Solution::swapChange(evaluator->getInstance(), out, in);
    }
 
    Kind getKind() const { return kind; }
@@ -56,7 +62,7 @@ public:
 
    // A swap needs its first item packed and its second unpacked. Under the feasible-only rule,
    // a move that ends over the capacity must lower the weight.
-   bool canBeApplied(const ESolution& se) override {
+   KESTREL_HOT_INLINE bool canBeApplied(const ESolution& se) override {
       const Solution& s = se.first;
       if (kind == Kind::Swap && (!s.isPacked(first) || s.isPacked(second))) return false;
       if (!evaluator->regime().feasibleOnly) return true;
@@ -66,12 +72,12 @@ public:
 
    bool hasReverse() override { return false; }
 
-   kestrel::uptr<kestrel::Move<ESolution>> apply(ESolution& se) override {
+   KESTREL_HOT_INLINE kestrel::uptr<kestrel::Move<ESolution>> apply(ESolution& se) override {
       Solution& s = se.first;
       if (kind == Kind::Swap) {
-         s.swap(evaluator->getInstance(), first, second);
+         s.swap(first, second, packing);
       } else {
-         s.flip(evaluator->getInstance(), first);
+         s.flip(first, changes(s));
       }
       return nullptr;
    }
@@ -81,7 +87,8 @@ public:
    // value of its selection rounded once, never a sum whose errors grow (past 2^53 the excess
    // once drifted until an overweight selection passed for feasible). Its infeasibility
    // measure is zero exactly when the selection fits.
-   kestrel::op<Evaluation> cost(const ESolution& se, bool /*allowEstimated*/) override {
+   KESTREL_HOT_INLINE kestrel::op<Evaluation> cost(const ESolution& se,
+                                                   bool /*allowEstimated*/) override {
       const Solution& s = se.first;
       const Totals change = changes(s);
       const double excess = evaluator->excessOf(s.weight() + change.weight);
@@ -96,7 +103,7 @@ public:
       return Evaluation(objective - objectiveNow, -excess - infeasibilityNow, 1, false);
    }
 
-   void updateNeighStatus(ESolution& se) override {
+   KESTREL_HOT_INLINE void updateNeighStatus(ESolution& se) override {
       if (listener) listener->applied(*this, se.first);
    }
 
@@ -115,8 +122,8 @@ public:
 
    // The changes of the profit and weight totals the move makes to `s`.
    Totals changes(const Solution& s) const {
-      const Instance& in = evaluator->getInstance();
-      return kind == Kind::Swap ? Solution::swapChange(in, first, second) : s.flipChange(in, first);
+      if (kind == Kind::Swap || !s.isPacked(first)) return packing;
+      return {-packing.profit, -packing.weight};
    }
 
 private:
@@ -125,6 +132,8 @@ private:
    Kind kind = Kind::Flip;
    Item first = 0;
    Item second = 0;
+   // A flip's change when it packs its item; a swap's change.
+   Totals packing;
 };
 
 }  // namespace knapsack

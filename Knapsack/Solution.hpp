@@ -14,6 +14,7 @@ namespace knapsack {
 
 template <class Random>
 class CoreNeighbourhood;
+class KnapsackMove;
 
 // Bit i set: item i is packed. profit() and weight() are the totals of the packed items of the
 // instance it was made for: its bits change only through flip() and swap(), which keep them
@@ -56,6 +57,19 @@ public:
 private:
    template <class Random>
    friend class CoreNeighbourhood;
+   friend class KnapsackMove;
+
+   // flip() and swap() with their change, read once by the move that makes them (it must be
+   // the change flipChange() or swapChange() gives).
+   void flip(Item item, const Totals& change) {
+      add(change);
+      bits[item].flip();
+   }
+   void swap(Item out, Item in, const Totals& change) {
+      add(change);
+      bits[out] = false;
+      bits[in] = true;
+   }
 
    void add(const Totals& change) {
       totals.profit += change.profit;

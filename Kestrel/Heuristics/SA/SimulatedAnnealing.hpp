@@ -17,6 +17,7 @@
 #include "Kestrel/GeneralEvaluator.hpp"
 #include "Kestrel/Heuristics/SA/AnnealingObserver.hpp"
 #include "Kestrel/Heuristics/SA/CoolingSchedule.hpp"
+#include "Kestrel/HotInline.hpp"
 #include "Kestrel/InitialSearch.hpp"
 #include "Kestrel/Move.hpp"
 #include "Kestrel/NS.hpp"
@@ -27,15 +28,6 @@
 #include "Kestrel/StopCriteria.hpp"
 #include "Kestrel/Timer.hpp"
 #include "Kestrel/myconcepts.hpp"
-
-// The body of the annealing's loop is inlined into it: as a call, the knapsack solver ran 9 %
-// more instructions (callgrind, kp-solve --method anneal, 2 * 10^6 iterations on 10^4 items:
-// 764 against 700 million, as many as before the body was a function of its own).
-#if defined(__GNUC__)
-#define KESTREL_HOT_INLINE [[gnu::always_inline]] inline
-#else
-#define KESTREL_HOT_INLINE inline
-#endif
 
 namespace kestrel {
 
@@ -53,7 +45,7 @@ struct OffersReusedMove<
 
 // A move drawn from `ns` for `se`: a pointer that is null when there is none.
 template <class N, class XES>
-auto drawMove(N& ns, const XES& se) {
+KESTREL_HOT_INLINE auto drawMove(N& ns, const XES& se) {
    if constexpr (OffersReusedMove<N, XES>::value) {
       return ns.nextMove(se);
    } else {
@@ -346,7 +338,9 @@ private:
    }
 
    // One iteration: a move drawn, priced and, when accepted, applied to the current solution,
-   // which becomes the best when it beats it. Whether it was accepted.
+   // which becomes the best when it beats it. Whether it was accepted. Inlined into the loop:
+   // as a call, the knapsack solver ran 9 % more instructions (callgrind, kp-solve --method
+   // anneal, 2 * 10^6 iterations on 10^4 items: 764 against 700 million).
    KESTREL_HOT_INLINE bool step(Run& run, double t, double cut) {
       XES& se = run.se;
       auto drawn = detail::drawMove(ns, se);
