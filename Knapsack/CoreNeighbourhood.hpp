@@ -36,13 +36,27 @@ namespace knapsack {
 // rand(n) and rand01(). Holds the evaluator, the core and the generator by reference: one
 // neighbourhood per thread.
 template <class Random = kestrel::Xoshiro256>
-class CoreNeighbourhood final : public kestrel::NS<ESolution>, private MoveListener {
+class CoreNeighbourhood final : public kestrel::NS<ESolution> {
 public:
+   // The neighbourhood's move, which tells it when it is applied so that the lists follow: a
+   // direct call, where a listener's virtual one cost a dozen instructions a move applied.
+   class Move final : public KnapsackMove {
+   public:
+      Move(const KnapsackEvaluator& evaluator, CoreNeighbourhood& owner)
+          : KnapsackMove(evaluator), owner(&owner) {}
+      KESTREL_HOT_INLINE void updateNeighStatus(ESolution& se) override {
+         owner->applied(*this, se.first);
+      }
+
+   private:
+      CoreNeighbourhood* owner;
+   };
+
    CoreNeighbourhood(const KnapsackEvaluator& evaluator, const Core& core, Random& rg,
                      double coreShare = 0.7, double swapShare = 0.5)
        : core(core),
          rg(rg),
-         move(evaluator, this),
+         move(evaluator, *this),
          coreShare(coreShare),
          swapShare(swapShare),
          position(core.order.size(), 0) {}
@@ -58,7 +72,7 @@ public:
    // The next move for `se`, or null when the instance has no items. Inlined into the search's
    // loop, as are the move's test, price and application: 276 instructions an iteration
    // where the calls took 319 (callgrind; one feasible cycle on 10^3 strongly correlated items).
-   KESTREL_HOT_INLINE KnapsackMove* nextMove(const ESolution& se) {
+   KESTREL_HOT_INLINE Move* nextMove(const ESolution& se) {
       const std::size_t n = core.order.size();
       if (n == 0) return nullptr;
       const Solution& s = se.first;
@@ -91,9 +105,9 @@ public:
    }
 
    kestrel::uptr<kestrel::Move<ESolution>> randomMove(const ESolution& se) override {
-      KnapsackMove* next = nextMove(se);
+      Move* next = nextMove(se);
       if (!next) return nullptr;
-      return std::make_unique<KnapsackMove>(*next);
+      return std::make_unique<Move>(*next);
    }
 
    // Whether the lists hold exactly the packed and the unpacked items of `s`, zone by zone
@@ -202,7 +216,7 @@ private:
       to.push_back(item);
    }
 
-   void applied(const KnapsackMove& m, Solution& s) override {
+   KESTREL_HOT_INLINE void applied(const KnapsackMove& m, Solution& s) {
       if (!built || s.marker != this || s.mark != mark) {
          s.marker = nullptr;  // not the state the lists describe: rebuilt at the next draw
          return;
@@ -230,7 +244,7 @@ private:
 
    const Core& core;
    Random& rg;
-   KnapsackMove move;
+   Move move;
    double coreShare;
    double swapShare;
    std::array<std::vector<std::uint32_t>, 6> lists;  // zone x (unpacked, packed)

@@ -16,27 +16,18 @@
 
 namespace knapsack {
 
-class KnapsackMove;
-
-// Told of every move applied, to keep its own state of the solution (a neighbourhood's lists).
-class MoveListener {
-public:
-   virtual ~MoveListener() {}
-   virtual void applied(const KnapsackMove& move, Solution& s) = 0;
-};
-
 // A flip of item `first`, or a swap that unpacks `first` and packs `second`. The move reads
 // the penalty regime of its evaluator at the time it is priced or tested. It reads the items'
 // profits and weights once, when it is set, for the test, the price and the application that
 // follow.
 // It has no reverse move: apply() returns null, and a search that must undo it copies the
-// solution first. Holds the evaluator (and so the instance) by reference.
-class KnapsackMove final : public kestrel::Move<ESolution> {
+// solution first. Holds the evaluator (and so the instance) by reference. A neighbourhood that
+// keeps its own state of the solution derives its move from it (CoreNeighbourhood::Move).
+class KnapsackMove : public kestrel::Move<ESolution> {
 public:
    enum class Kind : std::uint8_t { Flip, Swap };
 
-   KnapsackMove(const KnapsackEvaluator& evaluator, MoveListener* listener = nullptr)
-       : evaluator(&evaluator), listener(listener) {}
+   explicit KnapsackMove(const KnapsackEvaluator& evaluator) : evaluator(&evaluator) {}
 
    void setFlip(Item item) {
       const Instance& instance = evaluator->getInstance();
@@ -103,10 +94,6 @@ public:
       return Evaluation(objective - objectiveNow, -excess - infeasibilityNow, 1, false);
    }
 
-   KESTREL_HOT_INLINE void updateNeighStatus(ESolution& se) override {
-      if (listener) listener->applied(*this, se.first);
-   }
-
    bool operator==(const kestrel::Move<ESolution>& m) override {
       const auto* other = dynamic_cast<const KnapsackMove*>(&m);
       return other && other->kind == kind && other->first == first &&
@@ -128,7 +115,6 @@ public:
 
 private:
    const KnapsackEvaluator* evaluator;
-   MoveListener* listener;
    Kind kind = Kind::Flip;
    Item first = 0;
    Item second = 0;
