@@ -117,7 +117,10 @@ private:
    std::optional<Annealing> sa;  // after the observer it reports to
    PenaltyRegime mild;
    PenaltyRegime strict;
-   double windowShare;  // of the time budget kept for the last window step
+   double windowShare;                   // of the time budget each window step may take
+   DynamicProgrammingTable windowTable;  // the window steps' storage, allocated once
+   double secondsPerCell = 0.75e-9;      // of a window step's table, until a step measures it
+   static constexpr std::uint64_t minimumTimedCells = 100000;
    ESolution best;
    std::uint64_t iterations = 0;
 };
@@ -179,31 +182,39 @@ void AnnealingRun::calibrate() {
    moves.setCoreShare(options.coreShare);
 }
 
-// The largest table of the window step: each such step takes at most about 5 % of the budget,
-// at about a 130th of an iteration, or 0.75 ns, a cell (measured on every family at 10^3 and
-// 10^6 items).
+// The largest table of a window step. Under a time budget, what the step's share of it computes
+// at the cost of a cell that the run's earlier step measured (before the first, an assumed
+// 0.75 ns: about a 130th of an iteration, measured on every family at 10^3 and 10^6 items).
+// Under an iteration budget, six cells an iteration, so that the run depends only on its options.
 std::uint64_t AnnealingRun::windowBits() const {
    std::uint64_t bits = options.windowBits;
    if (options.iterations > 0) bits = std::min(bits, options.iterations * 6);
    if (options.timeLimit > 0) {
       // In double first: a time limit of 10^12 s would overflow the conversion.
       bits = static_cast<std::uint64_t>(
-          std::min(static_cast<double>(bits), options.timeLimit * 6.5e7));
+          std::min(static_cast<double>(bits), windowShare * options.timeLimit / secondsPerCell));
    }
    return bits;
 }
 
 // The window around the break item, packed optimally for the room the rest leaves: a step the
 // moves of one or two items rarely find when the optimum exchanges several.
+// Under a time budget the step ends at its share of it, whatever its table's size, and measures
+// the cost of a cell for the next step.
 void AnnealingRun::packWindow() {
    if (options.windowRadius == 0) return;
    std::vector<bool> bits = best.first.packed();
+   const kestrel::Timer stepClock(false);
+   const double most = windowShare * options.timeLimit;
    const auto stopWindow = [&] {
-      return stopRequested() || (options.timeLimit > 0 && clock.inSecs() >= options.timeLimit);
+      return stopRequested() || (options.timeLimit > 0 && (clock.inSecs() >= options.timeLimit ||
+                                                           stepClock.inSecs() >= most));
    };
-   if (!improveWindow(standard, core, bits, options.windowRadius, windowBits(), stopWindow)) {
-      return;
-   }
+   const WindowStep step = improveWindow(standard, core, bits, options.windowRadius, windowBits(),
+                                         stopWindow, &windowTable);
+   // A table of fewer cells is timed mostly on its set-up.
+   if (step.cells >= minimumTimedCells) secondsPerCell = stepClock.inSecs() / step.cells;
+   if (!step.improved) return;
    best.first = makeSolution(standard, std::move(bits));
    best.second = evaluator.evaluate(best.first);
 }

@@ -9,7 +9,7 @@
 namespace knapsack {
 
 ExactResult solveExactly(const Instance& instance, const DynamicProgrammingLimits& limits,
-                         const std::function<bool()>& stop) {
+                         const std::function<bool()>& stop, DynamicProgrammingTable* table) {
    ExactResult result;
    const StandardForm form(instance);
    const Instance& reduced = form.reduced();
@@ -39,9 +39,13 @@ ExactResult solveExactly(const Instance& instance, const DynamicProgrammingLimit
       result.status = ExactResult::Status::TooLarge;
       return result;
    }
-   std::vector<std::int64_t> best(width, 0);
+   DynamicProgrammingTable own;
+   DynamicProgrammingTable& storage = table ? *table : own;
+   std::vector<std::int64_t>& best = storage.best;
+   best.assign(width, 0);
    // Row k: item k taken at capacity c.
-   std::vector<bool> taken(limits.keepChoices ? items.size() * width : 0, false);
+   std::vector<bool>& taken = storage.taken;
+   taken.assign(limits.keepChoices ? items.size() * width : 0, false);
    for (std::size_t k = 0; k < items.size(); ++k) {
       if (stop && stop()) {
          result.status = ExactResult::Status::Interrupted;

@@ -37,9 +37,17 @@ struct ExactResult {
    std::uint64_t items = 0;      // items in the table
 };
 
+// The storage of a table, kept by a caller that solves several instances in turn (the window
+// steps of one annealing run), so that it is allocated once.
+struct DynamicProgrammingTable {
+   std::vector<std::int64_t> best;
+   std::vector<bool> taken;
+};
+
 // Solves `instance` exactly, for any signs of profits and weights. `stop` is asked after every
-// item (row of the table); it may be empty.
+// item (row of the table); it may be empty. `table` (may be null) is the storage to use.
 ExactResult solveExactly(const Instance& instance, const DynamicProgrammingLimits& limits = {},
-                         const std::function<bool()>& stop = {});
+                         const std::function<bool()>& stop = {},
+                         DynamicProgrammingTable* table = nullptr);
 
 }  // namespace knapsack

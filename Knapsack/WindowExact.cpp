@@ -8,10 +8,12 @@
 
 namespace knapsack {
 
-bool improveWindow(const Instance& standard, const Core& core, std::vector<bool>& selection,
-                   std::size_t radius, std::uint64_t maxBits, const std::function<bool()>& stop) {
+WindowStep improveWindow(const Instance& standard, const Core& core, std::vector<bool>& selection,
+                         std::size_t radius, std::uint64_t maxBits,
+                         const std::function<bool()>& stop, DynamicProgrammingTable* table) {
+   WindowStep step;
    const std::size_t n = standard.size();
-   if (n == 0) return false;
+   if (n == 0) return step;
    const std::size_t pivot = std::min(core.breakRank, n - 1);
    const Totals totals = totalsOf(standard, selection);
    for (std::size_t r = radius; r >= 8; r /= 2) {
@@ -30,21 +32,30 @@ bool improveWindow(const Instance& standard, const Core& core, std::vector<bool>
          }
       }
       const std::int64_t room = standard.capacity() - (totals.weight - windowWeight);
-      if (room < 0) return false;  // the items outside already overflow
+      if (room < 0) return step;  // the items outside already overflow
       DynamicProgrammingLimits limits;
       limits.maxChoiceBits = maxBits;
-      const ExactResult exact =
-          solveExactly(Instance(std::move(profits), std::move(weights), room), limits, stop);
+      std::uint64_t asked = 0;  // the stop rule, before each row
+      const auto counted = [&] {
+         ++asked;
+         return stop && stop();
+      };
+      const ExactResult exact = solveExactly(Instance(std::move(profits), std::move(weights), room),
+                                             limits, counted, table);
       if (exact.status == ExactResult::Status::TooLarge) continue;
-      if (exact.status != ExactResult::Status::Solved) return false;
+      const bool solved = exact.status == ExactResult::Status::Solved;
+      const std::uint64_t rowsDone = solved ? exact.items : std::max<std::uint64_t>(asked, 1) - 1;
+      step.cells = rowsDone * (exact.capacity + 1);
+      if (!solved) return step;
       const bool fits = totals.weight <= standard.capacity();
-      if (fits && exact.profit <= windowProfit) return false;
+      if (fits && exact.profit <= windowProfit) return step;
       for (std::size_t rank = begin; rank < end; ++rank) {
          selection[core.order[rank]] = exact.selection[rank - begin];
       }
-      return true;
+      step.improved = true;
+      return step;
    }
-   return false;
+   return step;
 }
 
 }  // namespace knapsack

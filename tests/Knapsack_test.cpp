@@ -340,13 +340,19 @@ TEST(KnapsackCore, ThePartialRankingAgreesWithAFullSort) {
 
 TEST(KnapsackWindow, PacksTheWindowOptimallyForTheRoomTheRestLeaves) {
    std::mt19937 gen(11);
+   knapsack::DynamicProgrammingTable table;  // one storage for every round, as in a run
    for (int round = 0; round < 30; ++round) {
       const Instance in = randomInstance(gen, 24, 1, 60, 1, 0.5);
       const knapsack::Core core = knapsack::makeCore(in, 8);
       std::vector<bool> start(in.size());
       for (std::size_t i = 0; i < in.size(); ++i) start[i] = gen() % 3 == 0;
       std::vector<bool> improved = start;
-      const bool changed = knapsack::improveWindow(in, core, improved, 8, 1 << 20);
+      const knapsack::WindowStep step =
+          knapsack::improveWindow(in, core, improved, 8, 1 << 20, {}, &table);
+      const bool changed = step.improved;
+      if (changed) {
+         EXPECT_GT(step.cells, 0u);
+      }
       // The window is ranks [pivot - 8, pivot + 8]; brute force over it.
       const std::size_t pivot = std::min(core.breakRank, in.size() - 1);
       const std::size_t begin = pivot > 8 ? pivot - 8 : 0, end = std::min(in.size(), pivot + 9);
@@ -831,6 +837,31 @@ TEST(KnapsackSolve, ProgressReportsTheBestOfTheOriginalInstance) {
       const std::int64_t best = *std::max_element(bests.begin(), bests.end());
       EXPECT_LE(best, r.profit) << c.what;
       EXPECT_GE(best, r.profit - 1000) << c.what;
+   }
+}
+
+// Each window step ends at its share of the time budget (5 %), whatever its table would take:
+// the first before the first stage, the last after the last stage. A table of 2^32 cells on
+// 10^4 strongly correlated items of range 10^5 would take seconds.
+TEST(KnapsackWindow, EachStepKeepsToItsShareOfTheTimeBudget) {
+   const Instance in = knapsack::generate(knapsack::Family::StronglyCorrelated, 10000, 100000, 1);
+   for (const double budget : {0.2, 0.5}) {
+      knapsack::SolverOptions options;
+      options.method = knapsack::Method::Anneal;
+      options.timeLimit = budget;
+      options.windowBits = std::uint64_t{1} << 32;
+      double firstStage = -1, lastStage = 0;
+      options.onStage = [&](const knapsack::Progress& progress) {
+         if (firstStage < 0) firstStage = progress.seconds;
+         lastStage = progress.seconds;
+      };
+      const knapsack::SolverResult r = knapsack::solve(in, options);
+      ASSERT_GE(firstStage, 0);
+      // The share, plus the set-up and calibration before the first step and a row of the
+      // table after the share is spent.
+      const double most = 0.05 * budget + (testsupport::timingHolds ? 0.02 : 0.1);
+      EXPECT_LE(firstStage, most) << budget;
+      EXPECT_LE(r.seconds - lastStage, most) << budget;
    }
 }
 
