@@ -184,11 +184,13 @@ void AnnealingRun::calibrate() {
 
 // The largest table of a window step. Under a time budget, what the step's share of it computes
 // at the cost of a cell that the run's earlier step measured (before the first, an assumed
-// 0.75 ns: about a 130th of an iteration, measured on every family at 10^3 and 10^6 items).
-// Under an iteration budget, six cells an iteration, so that the run depends only on its options.
+// 0.75 ns, measured on every family at 10^3 and 10^6 items). Under an iteration budget, so that
+// the run depends only on its options, two cells an iteration: a cell costs about a 40th of an
+// iteration (callgrind, 10^3 strongly correlated items: 10 instructions a cell, 330 an
+// iteration), so the step takes about its share. Six cells an iteration took 27 % of a run.
 std::uint64_t AnnealingRun::windowBits() const {
    std::uint64_t bits = options.windowBits;
-   if (options.iterations > 0) bits = std::min(bits, options.iterations * 6);
+   if (options.iterations > 0) bits = std::min(bits, options.iterations * 2);
    if (options.timeLimit > 0) {
       // In double first: a time limit of 10^12 s would overflow the conversion.
       bits = static_cast<std::uint64_t>(

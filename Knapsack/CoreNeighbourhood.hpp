@@ -92,15 +92,8 @@ public:
          }
          return &move;
       }
-      unsigned pick = rg.rand(outsideLists);
-      for (int list : {listOf(Zone::Before, true), listOf(Zone::Before, false),
-                       listOf(Zone::After, true), listOf(Zone::After, false)}) {
-         if (lists[list].empty()) continue;
-         if (pick-- == 0) {
-            move.setFlip(lists[list][rg.rand(static_cast<unsigned>(lists[list].size()))]);
-            break;
-         }
-      }
+      const std::vector<std::uint32_t>& list = lists[outside[rg.rand(outsideLists)]];
+      move.setFlip(list[rg.rand(static_cast<unsigned>(list.size()))]);
       return &move;
    }
 
@@ -200,7 +193,7 @@ private:
       outsideLists = 0;
       for (int list : {listOf(Zone::Before, true), listOf(Zone::Before, false),
                        listOf(Zone::After, true), listOf(Zone::After, false)}) {
-         outsideLists += lists[list].empty() ? 0 : 1;
+         if (!lists[list].empty()) outside[outsideLists++] = static_cast<std::uint8_t>(list);
       }
    }
 
@@ -250,6 +243,7 @@ private:
    std::array<std::vector<std::uint32_t>, 6> lists;  // zone x (unpacked, packed)
    std::vector<std::uint32_t> position;              // index of each item in its list
    unsigned outsideLists = 0;                        // non-empty lists outside the core
+   std::array<std::uint8_t, 4> outside{};            // which they are, in the order above
    bool built = false;                               // the lists describe some solution
    std::uint64_t mark = 0;                           // of the state the lists describe
    std::uint64_t lastMark = 0;                       // the latest mark given out
