@@ -43,15 +43,10 @@ public:
    }
 
    // Packs `item` when it is out, unpacks it when it is in.
-   void flip(const Instance& instance, Item item) {
-      add(flipChange(instance, item));
-      bits[item].flip();
-   }
+   void flip(const Instance& instance, Item item) { flip(item, flipChange(instance, item)); }
    // Unpacks `out`, which must be packed, and packs `in`, which must not be.
    void swap(const Instance& instance, Item out, Item in) {
-      add(swapChange(instance, out, in));
-      bits[out] = false;
-      bits[in] = true;
+      swap(out, in, swapChange(instance, out, in));
    }
 
 private:

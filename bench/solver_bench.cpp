@@ -160,30 +160,26 @@ double rateOf(Run&& run) {
    return static_cast<double>(done) / seconds;
 }
 
-// The solver's annealing with the loop's search: one cycle in the feasible space, no window
-// step, no restarts.
-knapsack::SolverOptions sameSearch() {
+// The solver's annealing with every feature it uses by default (cycles under a mild penalty,
+// restarts, the window step), under the benchmark's iteration budget.
+knapsack::SolverOptions defaults() {
    knapsack::SolverOptions options;
    options.method = knapsack::Method::Anneal;
    options.timeLimit = 0;
    options.iterations = kIterations;
-   options.cycles = 1;
-   options.windowRadius = 0;
-   options.restartShare = 0;
    // A target no run reaches: the loop has none, and a run that stopped at the Dantzig floor
    // would be timed mostly on its set-up.
    options.knownOptimum = std::numeric_limits<std::int64_t>::max() / 2;
    return options;
 }
 
-// The solver's annealing with every feature it uses by default (cycles under a mild penalty,
-// restarts, the window step), under the same iteration budget.
-knapsack::SolverOptions defaults() {
-   knapsack::SolverOptions options;
-   options.method = knapsack::Method::Anneal;
-   options.timeLimit = 0;
-   options.iterations = kIterations;
-   options.knownOptimum = std::numeric_limits<std::int64_t>::max() / 2;
+// The same with the loop's search: one cycle in the feasible space, no window step, no
+// restarts.
+knapsack::SolverOptions sameSearch() {
+   knapsack::SolverOptions options = defaults();
+   options.cycles = 1;
+   options.windowRadius = 0;
+   options.restartShare = 0;
    return options;
 }
 
