@@ -43,6 +43,10 @@ public:
       return rev;
    }
 
+   // applyUpdate() for a search that keeps no reverse move (one that copies the solution to
+   // undo a move): the same change, where a move may skip building its reverse.
+   virtual void applyUpdateWithoutReverse(XES& se) { applyUpdate(se); }
+
    // The change of evaluation the move would make, when it can be known without applying it.
    virtual op<XEv> cost(const XES& /*se*/, bool /*allowEstimated*/) { return std::nullopt; }
 

@@ -54,6 +54,14 @@ public:
       return std::make_unique<FMove>(r, fApply, fCanBeApplied, fCompareEq);
    }
 
+   // applyUpdate() without allocating the reverse move, which the caller would drop: 5 % of an
+   // annealing's time on the guide's eight-city tour.
+   void applyUpdateWithoutReverse(XES& se) override {
+      se.second.outdated = true;
+      fApply(m, se);
+      this->updateNeighStatus(se);
+   }
+
    // fCompareEq(m, move).
    bool operator==(const BaseMove& move) override { return fCompareEq(m, move); }
 

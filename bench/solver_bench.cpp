@@ -5,8 +5,6 @@
 // every feature the solver uses by default. Each case runs the three alternately, in one
 // process, reports their rates and the solver's shares of the loop's, and checks that the loop
 // finds the solver's answer to within 0.1 %.
-#include <unistd.h>
-
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -19,6 +17,7 @@
 #include <vector>
 
 #include "BenchSupport.hpp"
+#include "CheckedMain.hpp"
 #include "Kestrel/Heuristics/SA/SimulatedAnnealing.hpp"
 #include "Kestrel/Xoshiro256.hpp"
 #include "Knapsack/Core.hpp"
@@ -231,27 +230,8 @@ BENCHMARK_CAPTURE(SolverAgainstSimplestLoop, uncorrelated, Family::Uncorrelated)
     ->Iterations(1)
     ->Unit(benchmark::kMillisecond);
 
-// The console's report, which also remembers whether a case ended in an error.
-class ErrorNotingReporter : public benchmark::ConsoleReporter {
-public:
-   // In colour on a terminal only, as the library's own console report.
-   ErrorNotingReporter() : ConsoleReporter(isatty(STDOUT_FILENO) ? OO_Color : OO_None) {}
-   void ReportRuns(const std::vector<Run>& runs) override {
-      for (const Run& run : runs) failed = failed || run.error_occurred;
-      benchmark::ConsoleReporter::ReportRuns(runs);
-   }
-   bool failed = false;
-};
-
 }  // namespace
 
 // Exits with 1 when a case ended in an error (a run ended before its budget, or the loop's
-// answer is not the solver's), so that a script running it sees the failed check.
-int main(int argc, char** argv) {
-   benchmark::Initialize(&argc, argv);
-   if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
-   ErrorNotingReporter reporter;
-   benchmark::RunSpecifiedBenchmarks(&reporter);
-   benchmark::Shutdown();
-   return reporter.failed ? 1 : 0;
-}
+// answer is not the solver's).
+int main(int argc, char** argv) { return benchsupport::runCheckedBenchmarks(argc, argv); }

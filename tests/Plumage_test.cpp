@@ -56,6 +56,23 @@ TEST(FMove, ReverseHoldsWhatApplyReturnedAndTheSameFunctions) {
    EXPECT_TRUE(r == move);
 }
 
+// The path of a search that keeps no reverse move: the same change, the evaluation marked
+// outdated, the neighbourhood's hook run.
+TEST(FMove, AnUpdateWithoutReverseMakesTheSameChange) {
+   struct Counted : Flip {
+      using Flip::Flip;
+      void updateNeighStatus(Pair&) override { ++hooks; }
+      int hooks = 0;
+   };
+   Counted move(2, applyReturningNext);
+   Pair se({false, false, false}, Ev(0.0));
+   move.applyUpdateWithoutReverse(se);
+   EXPECT_EQ(se.first, (Bits{false, false, true}));
+   EXPECT_EQ(lastApplied, 2);
+   EXPECT_TRUE(se.second.outdated);
+   EXPECT_EQ(move.hooks, 1);
+}
+
 TEST(FMove, PrintWritesOnlyTheData) {
    Flip move(7, applyReturningNext);
    CoutCapture capture;

@@ -351,7 +351,7 @@ private:
       if (run.moveCosts) cost = move.cost(se, false);
       if (cost) {
          if (!accept(run.sense * cost->evaluation(), t, cut)) return false;
-         move.applyUpdate(se);
+         move.applyUpdateWithoutReverse(se);
          se.second.setObjFunction(se.second.getObjFunction() + cost->getObjFunction());
          se.second.setInfMeasure(se.second.getInfMeasure() + cost->getInfMeasure());
          se.second.outdated = false;
@@ -359,7 +359,7 @@ private:
          XES& candidate = run.candidate;
          candidate.first = se.first;
          candidate.second = se.second;
-         move.applyUpdate(candidate);
+         move.applyUpdateWithoutReverse(candidate);
          evaluator.reevaluate(candidate);
          if (!accept(run.sense * (candidate.second.evaluation() - se.second.evaluation()), t, cut))
             return false;
