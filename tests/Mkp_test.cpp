@@ -223,17 +223,47 @@ TEST(MkpBranchAndBound, ProvesTheBruteForceOptimumFromAnEmptyStart) {
    EXPECT_EQ(stopped.profit, 0);
 }
 
+// Paused before every node and resumed, it settles the same nodes and proves the same optimum.
+TEST(MkpBranchAndBound, PausedAtEveryNodeItResumesWhereItStopped) {
+   for (std::uint64_t seed = 1; seed <= 6; ++seed) {
+      const MkpInstance instance = generateMkp(14, 1 + seed % 3, 0.4, seed);
+      const BranchAndBoundResult whole =
+          branchAndBound(instance, std::vector<bool>(14, false), nullptr, {});
+      MkpBranchAndBound search(instance, std::vector<bool>(14, false), nullptr);
+      bool pause = false;
+      const auto everyOther = [&] { return pause = !pause; };
+      int calls = 1;
+      while (!search.run(everyOther)) ++calls;
+      EXPECT_TRUE(search.result().proved) << seed;
+      EXPECT_EQ(search.result().profit, bruteForce(instance)) << seed;
+      EXPECT_EQ(search.result().nodes, whole.nodes) << seed;
+      EXPECT_EQ(static_cast<std::uint64_t>(calls), whole.nodes + 1) << seed;
+      EXPECT_TRUE(search.run({}));  // done: nothing left to do
+   }
+}
+
+// In a thread of its own or in turns with the annealing in one thread, the branch and bound
+// proves a small instance; without it (the annealing alone) nothing is proved there.
 TEST(MkpSolver, UnderATimeBudgetTheBranchAndBoundProvesASmallInstance) {
    const MkpInstance instance = generateMkp(20, 3, 0.5, 4);
-   MkpOptions options;
-   options.timeLimit = 30;  // ended by the proof long before
-   options.seed = 1;
-   const SolverResult result = solveMkp(instance, options);
-   EXPECT_TRUE(result.provenOptimal);
-   EXPECT_EQ(result.stop, Stop::Optimum);
+   for (const bool thread : {true, false}) {
+      MkpOptions options;
+      options.timeLimit = 30;  // ended by the proof long before
+      options.seed = 1;
+      options.exactThread = thread;
+      const SolverResult result = solveMkp(instance, options);
+      EXPECT_TRUE(result.provenOptimal) << thread;
+      EXPECT_EQ(result.stop, Stop::Optimum) << thread;
+      EXPECT_EQ(result.profit, bruteForce(instance)) << thread;
+      EXPECT_EQ(result.bound, result.profit) << thread;
+      EXPECT_LT(result.seconds, 10) << thread;
+   }
+   MkpOptions alone;
+   alone.timeLimit = 0.2;
+   alone.exact = false;
+   const SolverResult result = solveMkp(instance, alone);
    EXPECT_EQ(result.profit, bruteForce(instance));
-   EXPECT_EQ(result.bound, result.profit);
-   EXPECT_LT(result.seconds, 10);
+   EXPECT_EQ(result.provenOptimal, result.profit == *result.bound);
 }
 
 TEST(MkpSolver, TheSameSeedGivesTheSameRun) {

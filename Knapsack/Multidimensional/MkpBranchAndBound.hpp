@@ -1,12 +1,14 @@
 // SPDX-License-Identifier: MIT
 // A depth-first branch and bound for the multidimensional knapsack, bounded by the linear
 // relaxation (COIN-OR's CLP, warm-started from node to node): it proves small instances, and
-// its integral nodes improve the incumbent on the way.
+// its integral nodes improve the incumbent on the way. It can be paused and resumed, so that
+// it takes turns with the annealing in one thread.
 #pragma once
 
 #include <atomic>
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <vector>
 
 #include "Knapsack/Multidimensional/MkpInstance.hpp"
@@ -20,10 +22,44 @@ struct BranchAndBoundResult {
    std::uint64_t nodes = 0;
 };
 
-// Searches from `incumbent` (a selection that fits, with its profit), pruning every node whose
-// relaxation's floor does not beat the best profit known: its own, or `shared` when another
-// search (the annealing) posts a better one there. It stops, unproved, when `stop` says so
-// (asked at every node). The nodes branch on the most fractional item, its 1 side first.
+// Searches from `incumbent` (a selection that fits), pruning every node whose relaxation's
+// floor does not beat the best profit known: its own, or `shared` (may be null) when another
+// search (the annealing) posts a better one there. The nodes branch on the most fractional
+// item, its 1 side first. A node whose relaxation CLP does not solve is passed over, and the
+// search then proves nothing. The instance (and `shared`) must outlive it.
+class MkpBranchAndBound {
+public:
+   MkpBranchAndBound(const MkpInstance& instance, std::vector<bool> incumbent,
+                     const std::atomic<std::int64_t>* shared);
+   ~MkpBranchAndBound();
+   MkpBranchAndBound(const MkpBranchAndBound&) = delete;
+   MkpBranchAndBound& operator=(const MkpBranchAndBound&) = delete;
+
+   // Goes on until every node is settled (true) or `stop` (asked before every node; may be
+   // empty) says pause (false); run() again resumes where it paused.
+   bool run(const std::function<bool()>& stop);
+   const BranchAndBoundResult& result() const { return result_; }
+
+private:
+   struct Branch {
+      int column;
+      bool zeroSide;  // the 1 side is settled; the 0 side is being searched
+   };
+   bool settleNode();  // the node of the current bounds: true when it needs no branch
+   bool backtrack();   // to the next unsettled side; false when none is left
+   std::int64_t bestKnown() const;
+
+   struct Model;
+   const MkpInstance& instance;
+   const std::atomic<std::int64_t>* shared;
+   std::unique_ptr<Model> model;
+   std::vector<Branch> path;
+   bool nodePending = true;  // the current bounds are a node not yet settled
+   bool unsolved = false;    // some relaxation went unsolved: no proof
+   BranchAndBoundResult result_;
+};
+
+// The search above from `incumbent` until it settles every node or `stop` says stop, unproved.
 BranchAndBoundResult branchAndBound(const MkpInstance& instance, std::vector<bool> incumbent,
                                     const std::atomic<std::int64_t>* shared,
                                     const std::function<bool()>& stop);

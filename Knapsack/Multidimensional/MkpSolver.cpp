@@ -17,6 +17,12 @@
 
 namespace knapsack::mkp {
 
+double addDropShareFor(std::size_t items, std::size_t constraints) {
+   const double perConstraint =
+       static_cast<double>(items) / static_cast<double>(std::max<std::size_t>(constraints, 1));
+   return std::clamp(perConstraint / 100, 0.1, 0.8);
+}
+
 std::vector<double> efficiencies(const MkpInstance& instance, const std::vector<double>& duals) {
    std::vector<double> efficiency(instance.size());
    for (std::size_t j = 0; j < instance.size(); ++j) {
@@ -134,22 +140,38 @@ SolverResult solveMkp(const MkpInstance& instance, const MkpOptions& options,
    if (options.knownOptimum) target = std::min(target, *options.knownOptimum);
    kestrel::AnnealingStop reason = kestrel::AnnealingStop::Target;
    const bool budget = options.timeLimit > 0 || options.iterations > 0;
-   // The branch and bound beside the annealing: each ends the other.
+   // The branch and bound beside the annealing, in a thread of its own or in turns with it:
+   // each ends the other.
    std::atomic<std::int64_t> shared{best.first.profit()};
    std::atomic<bool> annealingDone{false}, exactProved{false};
-   BranchAndBoundResult exact;
+   const auto userStop = [&] { return options.stopRequested && options.stopRequested(); };
+   std::optional<MkpBranchAndBound> exact;
+   if (lp && options.exact && options.timeLimit > 0 && options.iterations == 0 &&
+       best.first.profit() < target && !userStop()) {
+      exact.emplace(instance, start, &shared);
+   }
    std::thread beside;
-   const bool userStop = options.stopRequested && options.stopRequested();
-   if (lp && options.exactThread && options.timeLimit > 0 && options.iterations == 0 &&
-       best.first.profit() < target && !userStop) {
+   if (exact && options.exactThread) {
       beside = std::thread([&] {
-         exact = branchAndBound(instance, start, &shared, [&] {
-            return annealingDone.load() || clock.inSecs() >= options.timeLimit ||
-                   (options.stopRequested && options.stopRequested());
-         });
-         if (exact.proved) exactProved = true;
+         if (exact->run([&] {
+                return annealingDone.load() || clock.inSecs() >= options.timeLimit || userStop();
+             })) {
+            exactProved = true;
+         }
       });
    }
+   // In one thread, after every stage that ends an annealing turn of 2 ms or more, the branch
+   // and bound gets a turn as long. (A quarter as long left one of the three 5 x 100 instances
+   // of the report unproved at 10 s, for no better values elsewhere.)
+   double turnStarted = clock.inSecs();
+   const auto exactTurn = [&] {
+      if (!exact || options.exactThread || exactProved) return;
+      const double now = clock.inSecs(), annealed = now - turnStarted;
+      if (annealed < 2e-3) return;
+      const double until = std::min(now + annealed, options.timeLimit);
+      if (exact->run([&] { return clock.inSecs() >= until || userStop(); })) exactProved = true;
+      turnStarted = clock.inSecs();
+   };
    if (best.first.profit() < target && budget && instance.size() > 0) {
       kestrel::Xoshiro256 random(options.seed);
       std::vector<std::size_t> dropOrder(instance.size());
@@ -160,8 +182,10 @@ SolverResult solveMkp(const MkpInstance& instance, const MkpOptions& options,
             return efficiency[a] < efficiency[b];
          });
       }
-      MkpNeighbourhood<kestrel::Xoshiro256> ns(instance, core, std::move(dropOrder), random,
-                                               options.coreShare, options.addDropShare);
+      MkpNeighbourhood<kestrel::Xoshiro256> ns(
+          instance, core, std::move(dropOrder), random, options.coreShare,
+          options.addDropShare > 0 ? options.addDropShare
+                                   : addDropShareFor(instance.size(), instance.constraints()));
       using Annealing =
           kestrel::SimulatedAnnealing<MkpESolution, Evaluation, kestrel::GeometricCooling,
                                       MkpNeighbourhood<kestrel::Xoshiro256>, kestrel::Xoshiro256>;
@@ -174,7 +198,8 @@ SolverResult solveMkp(const MkpInstance& instance, const MkpOptions& options,
       SharedBest relay(shared);
       sa.addObserver(relay);
       kestrel::StopCriteria<Evaluation> criteria([&](const kestrel::op<Evaluation>&) {
-         return exactProved.load() || (options.stopRequested && options.stopRequested());
+         exactTurn();
+         return exactProved.load() || userStop();
       });
       // Cycles of the whole cooling, each from the best so far with its share of the budget.
       const int cycles = std::max(1, options.cycles);
@@ -201,12 +226,15 @@ SolverResult solveMkp(const MkpInstance& instance, const MkpOptions& options,
    }
    annealingDone = true;
    if (beside.joinable()) beside.join();
-   if (exact.profit > best.first.profit()) best.first = MkpSolution(instance, exact.selection);
+   const bool proved = exactProved.load();
+   if (exact && exact->result().profit > best.first.profit()) {
+      best.first = MkpSolution(instance, exact->result().selection);
+   }
    SolverResult result = resultOf(best.first);
    result.iterations = iterations;
    if (lp) result.bound = bound;
-   if (exact.proved) result.bound = std::max(result.profit, exact.profit);
-   result.provenOptimal = lp && (result.profit >= bound || exact.proved);
+   if (proved) result.bound = result.profit;
+   result.provenOptimal = lp && (result.profit >= bound || proved);
    result.stop = stopOf(reason, result.provenOptimal, options);
    result.seconds = clock.inSecs();
    return result;
@@ -246,6 +274,8 @@ MkpOptions optionsOf(const SolverOptions& options) {
    mkp.timeLimit = options.timeLimit;
    mkp.iterations = options.iterations;
    mkp.seed = options.seed;
+   mkp.exact = options.method == Method::Prove;
+   mkp.exactThread = options.exactThread;
    mkp.knownOptimum = options.knownOptimum;
    mkp.stopRequested = options.stopRequested;
    return mkp;

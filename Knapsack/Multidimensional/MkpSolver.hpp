@@ -23,22 +23,33 @@ struct MkpOptions {
    double timeLimit = 1.0;        // seconds the run spends (unless it proves its answer); 0 none
    std::uint64_t iterations = 0;  // a budget in moves, when not 0; with both, either ends it
    std::uint32_t seed = 1;
-   std::size_t coreSize = 0;      // items the core moves draw from; 0: by the size (solveMkp)
-   double coreShare = 0.9;        // share of the moves drawn in the core
-   double addDropShare = 0.8;     // share of the core moves that add an item and drop the
-                                  // least efficient ones until it fits
-   double startAcceptance = 0.3;  // share of worsening moves accepted at the start (of each)
-   double endAcceptance = 1e-6;   // and at the end
-   double restartShare = 0.1;     // back to the best after this share without a new one
-   int cycles = 10;               // coolings, each from the best so far over its share (at 2 s,
-                                  // nine instances of each of 10x250, 30x100 and 5x500: mean
-                                  // gaps 0.445, 2.29, 0.095 % against 0.465, 2.56, 0.099 % for one)
-   // Under a time budget alone, a branch and bound in a thread beside the annealing, which
-   // proves the answer when it settles every node (and ends the run then).
+   std::size_t coreSize = 0;  // items the core moves draw from; 0: by the size (solveMkp)
+   double coreShare = 0.9;    // share of the moves drawn in the core
+   // Share of the core moves that add an item and drop the least efficient ones until it fits;
+   // 0: by the size, n / (100 m) between 0.1 and 0.8 (addDropShareFor()).
+   double addDropShare = 0;
+   double startAcceptance = 0.15;  // share of worsening moves accepted at the start (of each)
+   double endAcceptance = 1e-6;    // and at the end
+   double restartShare = 0.05;     // back to the best after this share without a new one
+   int cycles = 10;                // coolings, each from the best so far over its share (at 2 s,
+                                   // nine instances of each of 10x250, 30x100 and 5x500: mean
+                     // gaps 0.445, 2.29, 0.095 % against 0.465, 2.56, 0.099 % for one)
+   // Under a time budget alone, a branch and bound beside the annealing, which proves the
+   // answer when it settles every node (and ends the run then): in a thread of its own, or in
+   // turns with the annealing in the caller's thread.
+   bool exact = true;
    bool exactThread = true;
    std::optional<std::int64_t> knownOptimum;  // ends the run when reached (stop "target")
    std::function<bool()> stopRequested;       // asked after every stage; may be empty
 };
+
+// The share of add-drop moves for n items and m constraints: n / (100 m), between 0.1 and 0.8.
+// Few items a constraint want flips and swaps, many want add-drops. At 3 s, on three instances
+// of each of the nine Chu-Beasley groups (generated with seed 2) and three seeds, the mean
+// shortfall against CBC's value at 10 s was 0.065 % with it (and the start acceptance 0.15 and
+// restart share 0.05 below) against 0.165 % with the former 0.8, 0.3 and 0.1; 30 x 100 went
+// from 0.60 to 0.15 %. The shares were chosen on the instances of seed 1 (0.019 against 0.122 %).
+double addDropShareFor(std::size_t items, std::size_t constraints);
 
 // Chu and Beasley's pseudo-utilities: each item's profit over its weights priced by the dual
 // values (the surrogate weights). An item whose priced weight is zero has an infinite one.

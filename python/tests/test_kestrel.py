@@ -416,7 +416,9 @@ def test_a_matrix_of_weights_and_capacities_solve_the_multidimensional_knapsack(
     assert all(load <= c for load, c in zip(result.loads, capacities))
     assert result.value == sum(profits[i] for i in result.items) <= result.upper_bound
     if method != "greedy":
-        assert result.value == brute_force(profits, rows, capacities) and result.proven_optimal
+        assert result.value == brute_force(profits, rows, capacities)
+    # The branch and bound that proves it runs beside the annealing in the solver only.
+    assert result.proven_optimal == (method == "solver")
     assert kestrel.solve([10, 6, 8], [9, 11, 5], 20, seed=1).loads is None
 
 
