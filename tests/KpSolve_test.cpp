@@ -437,6 +437,9 @@ TEST(KpSolveFormats, LayoutsInDoubtAreSaidAndKpFilesArePairs) {
         {"--format", "pairs"},
         "pairs,3,10,",
         "note: three.txt: read as pairs as asked, but its lines show the plain layout"},
+       // An OR-Library file of one problem with its count, whose first lines the 0/1 sniffing
+       // takes for the indexed layout.
+       {"k1.txt", "1\n3 2 0\n5 4 3\n1 2 3\n3 2 1\n4 4\n", {"--format", "mkp"}, "mkp,3,,", ""},
    };
    for (const Case& c : cases) {
       TempDir dir;

@@ -24,17 +24,23 @@ std::string textOf(const knapsack::Source& source) {
    return text;
 }
 
-knapsack::Format resolveFormatAndSay(knapsack::Source& source, knapsack::Format requested) {
+knapsack::Format resolveFormatAndSay(knapsack::Source& source, knapsack::Format requested,
+                                     std::vector<knapsack::mkp::LoadedMkp>* read) {
    std::string notMkp;  // why a file whose first lines look multidimensional is not
    if (requested == knapsack::Format::Auto && knapsack::mkp::looksLikeOrLibrary(source.prefix)) {
       source.text = textOf(source);
       try {
-         knapsack::mkp::readOrLibrary(*source.text, source.file);
+         std::vector<knapsack::mkp::LoadedMkp> problems =
+             knapsack::mkp::readOrLibrary(*source.text, source.file);
+         if (read) *read = std::move(problems);
          return knapsack::Format::Mkp;
       } catch (const std::exception& e) {
          notMkp = e.what();  // the 0/1 layouts are told from the same text
       }
    }
+   // The multidimensional reader says plainly what it expected; the 0/1 layouts' sniffing
+   // would take the OR-Library lines for another layout and say so in a note.
+   if (requested == knapsack::Format::Mkp) return requested;
    std::string note;
    const knapsack::Format format = knapsack::resolveFormat(source, requested, note);
    // Neither layout fits plainly: an error, never a 0/1 reading of a multidimensional file.

@@ -170,7 +170,8 @@ int runSolverMethod(const Options& o) {
       try {
          const auto started = std::chrono::steady_clock::now();
          knapsack::Source source = knapsack::openSource(file, o.format == Format::Auto);
-         const Format format = resolveFormatAndSay(source, o.format);
+         std::vector<knapsack::mkp::LoadedMkp> problems;  // read already, when told apart
+         const Format format = resolveFormatAndSay(source, o.format, &problems);
          std::vector<std::string> notes;
          const std::size_t first = jobs.size();
          if (format == Format::Mkp) {
@@ -178,8 +179,8 @@ int runSolverMethod(const Options& o) {
                throw knapsack::FormatError(
                    "a multidimensional knapsack file: --exact solves the 0/1 knapsack only");
             }
-            for (knapsack::mkp::LoadedMkp& mkp :
-                 knapsack::mkp::readOrLibrary(textOf(source), file)) {
+            if (problems.empty()) problems = knapsack::mkp::readOrLibrary(textOf(source), file);
+            for (knapsack::mkp::LoadedMkp& mkp : problems) {
                Job job;
                job.loaded.file = file;
                job.loaded.name = mkp.name;
