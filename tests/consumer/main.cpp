@@ -24,11 +24,9 @@ int main() {
    bool mkpRight = true;
 #ifdef CONSUMER_MKP
    // Three constraints on seven items, whose optimum is 22.
-   const knapsack::mkp::MkpInstance mkp({10, 6, 8, 7, 3, 9, 4},
-                                        {{5, 4, 3, 6, 2, 5, 1},
-                                         {2, 7, 6, 3, 4, 6, 2},
-                                         {4, 1, 5, 5, 3, 2, 6}},
-                                        {12, 13, 11});
+   const knapsack::mkp::MkpInstance mkp(
+       {10, 6, 8, 7, 3, 9, 4},
+       {{5, 4, 3, 6, 2, 5, 1}, {2, 7, 6, 3, 4, 6, 2}, {4, 1, 5, 5, 3, 2, 6}}, {12, 13, 11});
    knapsack::mkp::MkpOptions mkpOptions;
    mkpOptions.timeLimit = 0;
    mkpOptions.iterations = 10000;
