@@ -31,9 +31,10 @@ struct MkpOptions {
    double startAcceptance = 0.15;  // share of worsening moves accepted at the start (of each)
    double endAcceptance = 1e-6;    // and at the end
    double restartShare = 0.05;     // back to the best after this share without a new one
-   int cycles = 10;                // coolings, each from the best so far over its share (at 2 s,
-                                   // nine instances of each of 10x250, 30x100 and 5x500: mean
-   // gaps 0.445, 2.29, 0.095 % against 0.465, 2.56, 0.099 % for one)
+   // Coolings, each from the best so far over its share (at 2 s, nine instances of each of
+   // 10x250, 30x100 and 5x500: mean gaps 0.445, 2.29, 0.095 % against 0.465, 2.56, 0.099 %
+   // for one).
+   int cycles = 10;
    // Under a time budget alone, a branch and bound beside the annealing, which proves the
    // answer when it settles every node (and ends the run then): in a thread of its own, or in
    // turns with the annealing in the caller's thread.
