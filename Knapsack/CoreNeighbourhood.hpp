@@ -27,9 +27,10 @@ namespace knapsack {
 // after the core; packed or unpacked) is chosen uniformly, then an item in it, so that the few
 // packed items after the core and unpacked ones before it are proposed as often as the many
 // others. The lists follow every move applied through this neighbourhood's moves, in O(1). They
-// also keep a journal of those moves, so that a solution that is an earlier state of the same
-// line of moves (a copy of the best, to which the annealing goes back) is reached by undoing
-// the moves since then; any other solution (a fresh start) makes them be rebuilt, in O(n).
+// also keep a journal of the moves that touch items outside the core, so that a solution that
+// is an earlier state of the same line of moves (a copy of the best, to which the annealing goes
+// back) is reached by undoing those moves and listing the core's items afresh, in O(core); any
+// other solution (a fresh start) makes them be rebuilt, in O(n).
 //
 // nextMove() refills and returns the neighbourhood's own move (valid until the next call);
 // randomMove() returns a copy of it. Random is Xoshiro256, RandGen or any class with their
@@ -131,28 +132,53 @@ private:
       return static_cast<int>(zone) * 2 + (packed ? 1 : 0);
    }
 
-   // Brings the lists to solution `s`: back along the journal when `s` is one of its states and
-   // that undoes fewer moves than there are items, else by a rebuild.
+   // Brings the lists to solution `s`: when `s` is a state of the current line of moves and
+   // undoing the journal's moves since then costs less than a rebuild, by undoing them and
+   // listing the core afresh; else by a rebuild. Most moves applied are in the core, and
+   // journaling them cost 15 % of a run's instructions at 10^6 items, in their undoing.
    void follow(const Solution& s) {
-      if (built && s.marker == this) {
+      // (A few hundred lines left are checked in a moment; more are cleared by a rebuild.)
+      if (built && s.marker == this && abandoned.size() < 256 && onLine(s.mark)) {
          const auto since =
              std::upper_bound(journal.begin(), journal.end(), s.mark,
                               [](std::uint64_t m, const Entry& e) { return m < e.mark; });
-         const bool inJournal =
-             s.mark == floorMark || (since != journal.begin() && std::prev(since)->mark == s.mark);
-         if (inJournal && static_cast<std::size_t>(journal.end() - since) < core.order.size()) {
+         if (static_cast<std::size_t>(journal.end() - since) < core.order.size()) {
             for (auto e = journal.end(); e != since;) {
                --e;
                toggle(e->first);
                if (e->second != noItem) toggle(e->second);
             }
             journal.erase(since, journal.end());
+            listCore(s);
             countOutside();
+            abandoned.push_back({s.mark, mark});
             mark = s.mark;
             return;
          }
       }
       rebuild(s);
+   }
+
+   // Whether the state marked `m` is on the current line: given out since the floor, and not
+   // on a line of moves left for an earlier state.
+   bool onLine(std::uint64_t m) const {
+      if (m < floorMark || m > mark) return false;
+      for (const auto& [after, upTo] : abandoned) {
+         if (m > after && m <= upTo) return false;
+      }
+      return true;
+   }
+
+   // The core's two lists made afresh from `s`, in rank order.
+   void listCore(const Solution& s) {
+      lists[listOf(Zone::InCore, true)].clear();
+      lists[listOf(Zone::InCore, false)].clear();
+      for (std::size_t rank = core.begin; rank < core.end; ++rank) {
+         const std::uint32_t item = core.order[rank];
+         std::vector<std::uint32_t>& list = lists[listOf(Zone::InCore, s.isPacked(item))];
+         position[item] = static_cast<std::uint32_t>(list.size());
+         list.push_back(item);
+      }
    }
 
    // After a swap within one zone that unpacked `out` and packed `in`: each takes the other's
@@ -183,6 +209,7 @@ private:
       }
       countOutside();
       journal.clear();
+      abandoned.clear();
       built = true;
       floorMark = mark = ++lastMark;
       s.marker = this;
@@ -222,17 +249,23 @@ private:
          moveItem(first, s.isPacked(first));
          if (swap) moveItem(m.getSecond(), s.isPacked(m.getSecond()));
       }
-      if (core.zone[m.getFirst()] != Zone::InCore) countOutside();
       mark = ++lastMark;
       s.mark = mark;
+      const bool outside =
+          core.zone[first] != Zone::InCore || (swap && core.zone[m.getSecond()] != Zone::InCore);
+      if (!outside) return;
+      countOutside();
       // A journal as long as the instance is cut by half, oldest first: going back further
       // would cost more than a rebuild.
       if (journal.size() >= std::max<std::size_t>(core.order.size(), 64)) {
          const auto half = journal.begin() + static_cast<std::ptrdiff_t>(journal.size() / 2);
          floorMark = std::prev(half)->mark;
          journal.erase(journal.begin(), half);
+         abandoned.erase(std::remove_if(abandoned.begin(), abandoned.end(),
+                                        [&](const auto& line) { return line.second < floorMark; }),
+                         abandoned.end());
       }
-      journal.push_back({mark, m.getFirst(), swap ? m.getSecond() : noItem});
+      journal.push_back({mark, first, swap ? m.getSecond() : noItem});
    }
 
    const Core& core;
@@ -247,8 +280,11 @@ private:
    bool built = false;                               // the lists describe some solution
    std::uint64_t mark = 0;                           // of the state the lists describe
    std::uint64_t lastMark = 0;                       // the latest mark given out
-   std::vector<Entry> journal;  // the moves since the state marked floorMark, in order
+   std::vector<Entry> journal;  // the moves outside the core since the floor, in order
    std::uint64_t floorMark = 0;
+   // The marks (after, upTo] of lines of moves left when the lists went back to the state
+   // marked `after`: their states are no longer the line's.
+   std::vector<std::pair<std::uint64_t, std::uint64_t>> abandoned;
 };
 
 }  // namespace knapsack
