@@ -254,10 +254,13 @@ TEST(KpSolve, CtrlCEndsTheRunAndStillReports) {
    big << "20000 5000000\n";
    for (int i = 0; i < 40000; ++i) big << 1 + (i * 7919) % 1000 << ' ';
    dir.write("big.txt", big.str());
+   // Stages long enough that no run ends by its temperature floor before the interrupt (on
+   // an idle machine a run of 100 iterations a stage took 0.4 s).
    const int status =
-       interruptProgramMethod(
-           dir.path(), {"--seed", "1", "--quiet", "--runs", "3", "--time-limit", "60", "big.txt"},
-           800000)
+       interruptProgramMethod(dir.path(),
+                              {"--seed", "1", "--quiet", "--runs", "3", "--iters-per-temp",
+                               "1000000", "--time-limit", "60", "big.txt"},
+                              800000)
            .first;
    ASSERT_TRUE(WIFEXITED(status));
    EXPECT_EQ(WEXITSTATUS(status), 130);
