@@ -7,6 +7,7 @@
 #include <array>
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -56,6 +57,7 @@ public:
    CoreNeighbourhood(const KnapsackEvaluator& evaluator, const Core& core, Random& rg,
                      double coreShare = 0.7, double swapShare = 0.5)
        : core(core),
+         instance(evaluator.getInstance()),
          rg(rg),
          move(evaluator, *this),
          coreShare(coreShare),
@@ -93,8 +95,7 @@ public:
          }
          return &move;
       }
-      const std::vector<std::uint32_t>& list = lists[outside[rg.rand(outsideLists)]];
-      move.setFlip(list[rg.rand(static_cast<unsigned>(list.size()))]);
+      move.setFlip(nextOutsideItem());
       return &move;
    }
 
@@ -120,6 +121,53 @@ public:
    }
 
 private:
+   // An outside draw: a list, then a place in it.
+   struct Pick {
+      int list;
+      std::uint32_t place;
+   };
+
+   // Outside draws are made two ahead, so that the memory they read is asked for early: at 10^6
+   // items an outside item's place in its list, its profit and its weight are each a cache
+   // miss, and the moves between two outside draws give them time to arrive. The item drawn
+   // is still an outside item whatever moves were applied since; a place that a list no longer
+   // has is drawn again.
+   std::uint32_t nextOutsideItem() {
+      if (!afterNext) afterNext = drawOutside();
+      if (!nextItem) {
+         nextItem = itemAt(*afterNext);
+         afterNext = drawOutside();
+      }
+      const std::uint32_t item = *nextItem;
+      nextItem = itemAt(*afterNext);
+      afterNext = drawOutside();
+      return item;
+   }
+
+   Pick drawOutside() {
+      const int list = outside[rg.rand(outsideLists)];
+      const auto place =
+          static_cast<std::uint32_t>(rg.rand(static_cast<unsigned>(lists[list].size())));
+      prefetch(lists[list].data() + place);
+      return {list, place};
+   }
+
+   // The item at the pick's place (drawn again where the list is now shorter), whose profit and
+   // weight are asked for.
+   std::uint32_t itemAt(Pick pick) {
+      if (pick.place >= lists[pick.list].size()) pick = drawOutside();
+      const std::uint32_t item = lists[pick.list][pick.place];
+      prefetch(instance.profits().data() + item);
+      prefetch(instance.weights().data() + item);
+      return item;
+   }
+
+   static void prefetch([[maybe_unused]] const void* address) {
+#if defined(__GNUC__)
+      __builtin_prefetch(address);
+#endif
+   }
+
    // A move applied through this neighbourhood: the state it led to, and its items.
    struct Entry {
       std::uint64_t mark;
@@ -269,6 +317,7 @@ private:
    }
 
    const Core& core;
+   const Instance& instance;
    Random& rg;
    Move move;
    double coreShare;
@@ -277,6 +326,8 @@ private:
    std::vector<std::uint32_t> position;              // index of each item in its list
    unsigned outsideLists = 0;                        // non-empty lists outside the core
    std::array<std::uint8_t, 4> outside{};            // which they are, in the order above
+   std::optional<std::uint32_t> nextItem;            // the next outside draw's item
+   std::optional<Pick> afterNext;                    // and the one after it
    bool built = false;                               // the lists describe some solution
    std::uint64_t mark = 0;                           // of the state the lists describe
    std::uint64_t lastMark = 0;                       // the latest mark given out
