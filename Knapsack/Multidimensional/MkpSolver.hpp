@@ -24,7 +24,11 @@ struct MkpOptions {
    std::uint64_t iterations = 0;  // a budget in moves, when not 0; with both, either ends it
    std::uint32_t seed = 1;
    std::size_t coreSize = 0;  // items the core moves draw from; 0: by the size (solveMkp)
-   double coreShare = 0.9;    // share of the moves drawn in the core
+   // Share of the moves drawn in the core; the others flip any item. The relaxation settles
+   // the items outside the core (their reduced costs are the farthest from zero): all in the
+   // core halved the mean shortfall against CBC at 3 s (0.040 against 0.080 %, the nine groups'
+   // instances of seed 2, three seeds; 0.020 against 0.031 % on those of seed 1).
+   double coreShare = 1.0;
    // Share of the core moves that add an item and drop the least efficient ones until it fits;
    // 0: by the size, n / (100 m) between 0.1 and 0.8 (addDropShareFor()).
    double addDropShare = 0;
