@@ -133,13 +133,12 @@ private:
    // is still an outside item whatever moves were applied since; a place that a list no longer
    // has is drawn again.
    std::uint32_t nextOutsideItem() {
-      if (!afterNext) afterNext = drawOutside();
-      if (!nextItem) {
-         nextItem = itemAt(*afterNext);
+      if (!nextItem) {  // the first outside draw
+         nextItem = itemAt(drawOutside());
          afterNext = drawOutside();
       }
       const std::uint32_t item = *nextItem;
-      nextItem = itemAt(*afterNext);
+      nextItem = itemAt(afterNext);
       afterNext = drawOutside();
       return item;
    }
@@ -327,7 +326,7 @@ private:
    unsigned outsideLists = 0;                        // non-empty lists outside the core
    std::array<std::uint8_t, 4> outside{};            // which they are, in the order above
    std::optional<std::uint32_t> nextItem;            // the next outside draw's item
-   std::optional<Pick> afterNext;                    // and the one after it
+   Pick afterNext{};                                 // and the one after it (with nextItem)
    bool built = false;                               // the lists describe some solution
    std::uint64_t mark = 0;                           // of the state the lists describe
    std::uint64_t lastMark = 0;                       // the latest mark given out

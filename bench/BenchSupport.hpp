@@ -68,6 +68,14 @@ double secondsOf(Work&& work) {
    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
 }
 
+// Iterations per second of one call of `run`, which returns the iterations it made.
+template <class Run>
+double rateOf(Run&& run) {
+   std::uint64_t done = 0;
+   const double seconds = secondsOf([&] { done = run(); });
+   return static_cast<double>(done) / seconds;
+}
+
 // The median of measurements (the upper one of an even count).
 inline double median(std::vector<double> values) {
    std::sort(values.begin(), values.end());

@@ -28,7 +28,7 @@
 namespace {
 
 using benchsupport::median;
-using benchsupport::secondsOf;
+using benchsupport::rateOf;
 
 using knapsack::Family;
 using knapsack::Instance;
@@ -149,14 +149,6 @@ std::int64_t simplestLoop(const Instance& in, std::uint64_t iterations, std::uin
       bestProfit = std::max(bestProfit, profit);
    }
    return bestProfit;
-}
-
-// Iterations per second of one call of `run`, which returns the iterations it made.
-template <class Run>
-double rateOf(Run&& run) {
-   std::uint64_t done = 0;
-   const double seconds = secondsOf([&] { done = run(); });
-   return static_cast<double>(done) / seconds;
 }
 
 // The solver's annealing with every feature it uses by default (cycles under a mild penalty,

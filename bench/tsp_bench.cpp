@@ -27,7 +27,7 @@
 namespace {
 
 using benchsupport::median;
-using benchsupport::secondsOf;
+using benchsupport::rateOf;
 
 constexpr std::uint64_t kIterations = 2000000;
 constexpr int kRounds = 3;
@@ -143,20 +143,20 @@ double handWrittenAnneal() {
    return bestLength;
 }
 
-template <class Run>
-double rateOf(Run&& run, double& value) {
-   const double seconds = secondsOf([&] { value = run(); });
-   return static_cast<double>(kIterations) / seconds;
-}
-
 void FrameworkAgainstHandWrittenLoop(benchmark::State& state) {
    placeCities(static_cast<int>(state.range(0)));
    std::vector<double> framework, loop;
    double frameworkBest = 0, loopBest = 0;
    for (auto _ : state) {
       for (int round = 0; round < kRounds; ++round) {
-         loop.push_back(rateOf(handWrittenAnneal, loopBest));
-         framework.push_back(rateOf(frameworkAnneal, frameworkBest));
+         loop.push_back(rateOf([&] {
+            loopBest = handWrittenAnneal();
+            return kIterations;
+         }));
+         framework.push_back(rateOf([&] {
+            frameworkBest = frameworkAnneal();
+            return kIterations;
+         }));
       }
    }
    state.counters["framework_per_s"] = median(framework);
