@@ -4,13 +4,16 @@
 // answers (feasible, optimal on small instances, proved only at the bound, seeded).
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cstdint>
+#include <optional>
 #include <sstream>
 #include <string>
 #include <vector>
 
 #include "Knapsack/InstanceIo.hpp"
 #include "Knapsack/Multidimensional/MkpBranchAndBound.hpp"
+#include "Knapsack/Multidimensional/MkpCoreBranchAndBound.hpp"
 #include "Knapsack/Multidimensional/MkpFiles.hpp"
 #include "Knapsack/Multidimensional/MkpGenerator.hpp"
 #include "Knapsack/Multidimensional/MkpLp.hpp"
@@ -240,6 +243,71 @@ TEST(MkpBranchAndBound, PausedAtEveryNodeItResumesWhereItStopped) {
       EXPECT_EQ(static_cast<std::uint64_t>(calls), whole.nodes + 1) << seed;
       EXPECT_TRUE(search.run({}));  // done: nothing left to do
    }
+}
+
+// Whatever its first core, the search proves the brute-force optimum; paused before every
+// node, it settles the same nodes.
+TEST(MkpCoreBranchAndBound, ProvesTheOptimumAndPausesChangeNothing) {
+   for (std::uint64_t seed = 1; seed <= 4; ++seed) {
+      const MkpInstance instance = generateMkp(16, 1 + seed % 3, 0.25 + 0.1 * (seed % 3), seed);
+      const std::optional<LpRelaxation> lp = solveLp(instance);
+      ASSERT_TRUE(lp);
+      for (const std::size_t first : {std::size_t{0}, std::size_t{1}, std::size_t{5}}) {
+         const std::vector<bool> none(16, false);
+         MkpCoreBranchAndBound whole(instance, *lp, none, nullptr, first);
+         EXPECT_TRUE(whole.run({}));
+         EXPECT_TRUE(whole.result().proved);
+         EXPECT_EQ(whole.result().profit, bruteForce(instance)) << seed << " " << first;
+         EXPECT_TRUE(fits(instance, loadsOf(instance, whole.result().selection)));
+         EXPECT_EQ(MkpSolution(instance, whole.result().selection).profit(), whole.result().profit);
+         MkpCoreBranchAndBound paused(instance, *lp, none, nullptr, first);
+         bool pause = false;
+         while (!paused.run([&] { return pause = !pause; })) {
+         }
+         EXPECT_EQ(paused.result().nodes, whole.result().nodes) << seed << " " << first;
+         EXPECT_EQ(paused.result().profit, whole.result().profit);
+      }
+   }
+}
+
+// The reduced costs prove the answer before the core holds every item, and what they prove is
+// the optimum the search of every item proves.
+TEST(MkpCoreBranchAndBound, TheReducedCostsProveTheOptimumOfASmallerCore) {
+   bool smaller = false;
+   for (std::uint64_t seed = 1; seed <= 6; ++seed) {
+      const MkpInstance instance = generateMkp(40, 2 + seed % 2, 0.5, seed);
+      const std::optional<LpRelaxation> lp = solveLp(instance);
+      ASSERT_TRUE(lp);
+      const std::vector<bool> none(40, false);
+      const BranchAndBoundResult everyItem = branchAndBound(instance, none, nullptr, {});
+      ASSERT_TRUE(everyItem.proved);
+      MkpCoreBranchAndBound cores(instance, *lp, none, nullptr, 5);
+      EXPECT_TRUE(cores.run({}));
+      EXPECT_TRUE(cores.result().proved);
+      EXPECT_EQ(cores.result().profit, everyItem.profit) << seed;
+      smaller = smaller || cores.coreSize() < 40;
+   }
+   EXPECT_TRUE(smaller);
+}
+
+// A core's search prunes by the best profit posted elsewhere less its held items' profit:
+// posted below what it finds, the post loses it nothing; posted at it, it finds none better.
+TEST(MkpCoreBranchAndBound, ACorePrunesByThePostedBestLessItsHeldItems) {
+   const MkpInstance instance = generateMkp(60, 3, 0.5, 2);
+   const std::optional<LpRelaxation> lp = solveLp(instance);
+   ASSERT_TRUE(lp);
+   const auto firstCoreBest = [&](const std::atomic<std::int64_t>* posted) {
+      // Paused when the second core begins.
+      MkpCoreBranchAndBound search(instance, *lp, std::vector<bool>(60, false), posted, 8);
+      EXPECT_FALSE(search.run([&] { return search.coreSize() > 8; }));
+      return search.result().profit;
+   };
+   const std::int64_t alone = firstCoreBest(nullptr);
+   ASSERT_GT(alone, 0);
+   const std::atomic<std::int64_t> below{alone - 1};
+   EXPECT_EQ(firstCoreBest(&below), alone);
+   const std::atomic<std::int64_t> at{alone};
+   EXPECT_LT(firstCoreBest(&at), alone);
 }
 
 // In a thread of its own or in turns with the annealing in one thread, the branch and bound

@@ -5,6 +5,7 @@
 // it takes turns with the annealing in one thread.
 #pragma once
 
+#include <algorithm>
 #include <atomic>
 #include <cstdint>
 #include <functional>
@@ -23,14 +24,17 @@ struct BranchAndBoundResult {
 };
 
 // Searches from `incumbent` (a selection that fits), pruning every node whose relaxation's
-// floor does not beat the best profit known: its own, or `shared` (may be null) when another
-// search (the annealing) posts a better one there. The nodes branch on the most fractional
-// item, its 1 side first. A node whose relaxation CLP does not solve is passed over, and the
-// search then proves nothing. The instance (and `shared`) must outlive it.
+// floor does not beat the best profit known: its own, or `shared` (may be null) less
+// `sharedOffset` when another search (the annealing) posts a better one there; the offset is
+// the profit of the items held out of this instance when it is part of a larger one. The nodes
+// branch on the most fractional item, its 1 side first, and hold the items whose reduced costs
+// exceed the gap between their relaxation and the best known. A node whose relaxation CLP does not
+// solve is passed over, and the search then proves nothing. The instance (and `shared`) must
+// outlive it.
 class MkpBranchAndBound {
 public:
    MkpBranchAndBound(const MkpInstance& instance, std::vector<bool> incumbent,
-                     const std::atomic<std::int64_t>* shared);
+                     const std::atomic<std::int64_t>* shared, std::int64_t sharedOffset = 0);
    ~MkpBranchAndBound();
    MkpBranchAndBound(const MkpBranchAndBound&) = delete;
    MkpBranchAndBound& operator=(const MkpBranchAndBound&) = delete;
@@ -38,24 +42,32 @@ public:
    // Goes on until every node is settled (true) or `stop` (asked before every node; may be
    // empty) says pause (false); run() again resumes where it paused.
    bool run(const std::function<bool()>& stop);
+   // A profit found elsewhere for this instance: from now on the nodes that cannot beat it are
+   // pruned too, and a proof says that no selection beats it or the result.
+   void beat(std::int64_t profit) { elsewhere = std::max(elsewhere, profit); }
    const BranchAndBoundResult& result() const { return result_; }
 
 private:
    struct Branch {
       int column;
-      bool zeroSide;  // the 1 side is settled; the 0 side is being searched
+      bool zeroSide;          // the 1 side is settled; the 0 side is being searched
+      std::size_t fixedFrom;  // the first of `fixedColumns` its node fixed
    };
    bool settleNode();  // the node of the current bounds: true when it needs no branch
    bool backtrack();   // to the next unsettled side; false when none is left
+   void fixByReducedCosts(double value);
    std::int64_t bestKnown() const;
 
    struct Model;
    const MkpInstance& instance;
    const std::atomic<std::int64_t>* shared;
+   std::int64_t sharedOffset;
+   std::int64_t elsewhere = 0;
    std::unique_ptr<Model> model;
    std::vector<Branch> path;
-   bool nodePending = true;  // the current bounds are a node not yet settled
-   bool unsolved = false;    // some relaxation went unsolved: no proof
+   std::vector<int> fixedColumns;  // by the reduced costs of the nodes on the path
+   bool nodePending = true;        // the current bounds are a node not yet settled
+   bool unsolved = false;          // some relaxation went unsolved: no proof
    BranchAndBoundResult result_;
 };
 

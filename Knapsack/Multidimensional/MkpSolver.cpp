@@ -12,7 +12,7 @@
 #include "Kestrel/StopCriteria.hpp"
 #include "Kestrel/Timer.hpp"
 #include "Kestrel/Xoshiro256.hpp"
-#include "Knapsack/Multidimensional/MkpBranchAndBound.hpp"
+#include "Knapsack/Multidimensional/MkpCoreBranchAndBound.hpp"
 #include "Knapsack/Multidimensional/MkpSearch.hpp"
 
 namespace knapsack::mkp {
@@ -143,21 +143,25 @@ SolverResult solveMkp(const MkpInstance& instance, const MkpOptions& options,
    // The branch and bound beside the annealing, in a thread of its own or in turns with it:
    // each ends the other.
    std::atomic<std::int64_t> shared{best.first.profit()};
-   std::atomic<bool> annealingDone{false}, exactProved{false};
+   std::atomic<bool> annealingDone{false}, exactSettled{false}, exactProved{false};
    const auto userStop = [&] { return options.stopRequested && options.stopRequested(); };
-   std::optional<MkpBranchAndBound> exact;
+   std::optional<MkpCoreBranchAndBound> exact;
    if (lp && options.exact && options.timeLimit > 0 && options.iterations == 0 &&
        best.first.profit() < target && !userStop()) {
-      exact.emplace(instance, start, &shared);
+      exact.emplace(instance, *lp, start, &shared, options.exactCore);
    }
+   // Settled, it proves the answer unless some relaxation went unsolved on the way.
+   const auto exactRun = [&](const std::function<bool()>& stop) {
+      if (!exact->run(stop)) return;
+      exactProved = exact->result().proved;
+      exactSettled = true;
+   };
    std::thread beside;
    if (exact && options.exactThread) {
       beside = std::thread([&] {
-         if (exact->run([&] {
-                return annealingDone.load() || clock.inSecs() >= options.timeLimit || userStop();
-             })) {
-            exactProved = true;
-         }
+         exactRun([&] {
+            return annealingDone.load() || clock.inSecs() >= options.timeLimit || userStop();
+         });
       });
    }
    // In one thread, after every stage that ends an annealing turn of 2 ms or more, the branch
@@ -165,11 +169,11 @@ SolverResult solveMkp(const MkpInstance& instance, const MkpOptions& options,
    // of the report unproved at 10 s, for no better values elsewhere.)
    double turnStarted = clock.inSecs();
    const auto exactTurn = [&] {
-      if (!exact || options.exactThread || exactProved) return;
+      if (!exact || options.exactThread || exactSettled) return;
       const double now = clock.inSecs(), annealed = now - turnStarted;
       if (annealed < 2e-3) return;
       const double until = std::min(now + annealed, options.timeLimit);
-      if (exact->run([&] { return clock.inSecs() >= until || userStop(); })) exactProved = true;
+      exactRun([&] { return clock.inSecs() >= until || userStop(); });
       turnStarted = clock.inSecs();
    };
    if (best.first.profit() < target && budget && instance.size() > 0) {
