@@ -307,6 +307,11 @@ TEST(KpSolveMkp, BothLayoutsAreRecognisedAndTheRecordsCarryCapacitiesAndLoads) {
    EXPECT_NE(text.out.find("(mkp), 3 items, 2 constraints, capacities 8 9"), std::string::npos);
    EXPECT_NE(text.out.find("best value: 18 (loads 8 8 of 8 9, seed 1)"), std::string::npos);
    EXPECT_NE(text.out.find("proven optimal: yes"), std::string::npos) << text.out;
+   EXPECT_NE(text.out.find("solver: annealing and a branch and bound with the linear"),
+             std::string::npos);
+   const RunResult alone =
+       runProgram(KP_SOLVE, dir.path(), {"-s", "1", "--method", "anneal", "one.txt"});
+   EXPECT_NE(alone.out.find("solver: annealing with the linear"), std::string::npos) << alone.out;
    const RunResult csv = runProgram(KP_SOLVE, dir.path(), {"-s", "1", "-o", "csv", "one.txt"});
    ASSERT_EQ(csv.status, 0) << csv.err;
    EXPECT_NE(csv.out.find("one.txt,one.txt,mkp,3,,solver,1,1,,18,18,16,true,"), std::string::npos)

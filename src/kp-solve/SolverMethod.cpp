@@ -72,7 +72,10 @@ void printHeader(std::ostream& out, const Options& o, const Job& job, std::uint3
    if (job.mkp) {
       out << job.record.capacities.size() << " constraints, capacities";
       for (std::int64_t c : job.record.capacities) out << ' ' << c;
-      out << "\nsolver: annealing with the linear relaxation's bound";
+      // The branch and bound runs under a time budget alone, with the default method.
+      const bool exact = o.method != Method::Anneal && o.iterations == 0;
+      out << "\nsolver: annealing" << (exact ? " and a branch and bound" : "")
+          << " with the linear relaxation's bound";
    } else {
       out << "capacity " << job.record.capacity << "\nsolver: " << methodText(o);
    }
