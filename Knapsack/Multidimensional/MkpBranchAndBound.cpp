@@ -47,7 +47,10 @@ bool MkpBranchAndBound::run(const std::function<bool()>& stop) {
 bool MkpBranchAndBound::settleNode() {
    ClpSimplex& lp = model->lp;
    ++result_.nodes;
-   lp.dual();
+   // CLP keeps its work areas and factorization from node to node (1), reuses the
+   // factorization (2; the rows never change, only bounds) and skips what is unchanged (4): the
+   // same nodes in 0.44 and 8.5 s against 0.81 and 21.9 s on a 5 x 100 and a 5 x 250 instance.
+   lp.dual(0, result_.nodes > 1 ? 1 | 2 | 4 : 1);
    if (lp.isProvenPrimalInfeasible()) return true;
    if (!lp.isProvenOptimal()) {
       unsolved = true;
