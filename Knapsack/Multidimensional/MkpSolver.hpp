@@ -45,10 +45,10 @@ struct MkpOptions {
    bool exact = true;
    bool exactThread = true;
    // The branch and bound's first core (MkpCoreBranchAndBound); 0: every item at once. At 3 s
-   // in turns with the annealing, on the instances of both seeds (three runs each), the mean
-   // shortfall against CBC's value at 10 s was about 0.00 and 0.02 % with 20, against 0.018 and
-   // 0.034 % with every item at once and 0.004 and 0.021 % with no branch and bound; 30 and 15
-   // were no better.
+   // in turns with the annealing, on the instances of both seeds (three runs each, two rounds),
+   // the mean shortfall against CBC's value at 10 s was -0.008 and 0.017 % with 20, against
+   // 0.019 and 0.042 % with every item at once and 0.007 and 0.023 % with no branch and bound;
+   // 30 and 15 were no better.
    std::size_t exactCore = 20;
    std::optional<std::int64_t> knownOptimum;  // ends the run when reached (stop "target")
    std::function<bool()> stopRequested;       // asked after every stage; may be empty
