@@ -6,6 +6,7 @@
 #include <cmath>
 
 #include "Knapsack/Multidimensional/MkpClp.hpp"
+#include "Knapsack/Multidimensional/MkpLp.hpp"
 #include "Knapsack/Multidimensional/MkpSearch.hpp"
 
 namespace knapsack::mkp {
@@ -57,8 +58,7 @@ bool MkpBranchAndBound::settleNode() {
       return true;
    }
    const double value = lp.objectiveValue();
-   const auto bound =
-       static_cast<std::int64_t>(std::floor(value + 1e-6 * std::max(1.0, std::abs(value))));
+   const std::int64_t bound = floorOfBound(value);
    if (bound <= bestKnown()) return true;
    const double* x = lp.getColSolution();
    std::size_t branch = instance.size();
@@ -95,8 +95,7 @@ bool MkpBranchAndBound::settleNode() {
 // item at once), and from 2.6, 3.9 and 6.5 s to 0.98, 1.6 and 3.6 s (growing cores).
 void MkpBranchAndBound::fixByReducedCosts(double value) {
    ClpSimplex& lp = model->lp;
-   const double gap =
-       value - static_cast<double>(bestKnown()) - 1 + 1e-6 * std::max(1.0, std::abs(value));
+   const double gap = value - static_cast<double>(bestKnown()) - 1 + toleranceOf(value);
    const double* x = lp.getColSolution();
    const double* cost = lp.getReducedCost();
    const double* lower = lp.getColLower();

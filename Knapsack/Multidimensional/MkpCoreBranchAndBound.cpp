@@ -76,8 +76,7 @@ std::int64_t MkpCoreBranchAndBound::bestKnown() const {
 // The fewest first items of `order` outside which every item is held at the sign of its
 // reduced cost, that cost more than the gap to the best known (with a margin for rounding).
 std::size_t MkpCoreBranchAndBound::coreThatProves() const {
-   const double margin = 1e-6 * std::max(1.0, std::abs(dualBound));
-   const double gap = dualBound - static_cast<double>(bestKnown()) - 1 + margin;
+   const double gap = dualBound - static_cast<double>(bestKnown()) - 1 + toleranceOf(dualBound);
    std::size_t k = instance.size();
    while (k > fractional) {
       const std::size_t j = order[k - 1];

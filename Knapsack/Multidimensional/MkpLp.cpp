@@ -65,9 +65,12 @@ std::optional<LpRelaxation> solveLp(const MkpInstance& instance, const std::vect
    return lp;
 }
 
-std::int64_t upperBound(const LpRelaxation& lp) {
-   return static_cast<std::int64_t>(
-       std::floor(lp.value + 1e-6 * std::max(1.0, std::abs(lp.value))));
+double toleranceOf(double value) { return 1e-6 * std::max(1.0, std::abs(value)); }
+
+std::int64_t floorOfBound(double value) {
+   return static_cast<std::int64_t>(std::floor(value + toleranceOf(value)));
 }
+
+std::int64_t upperBound(const LpRelaxation& lp) { return floorOfBound(lp.value); }
 
 }  // namespace knapsack::mkp

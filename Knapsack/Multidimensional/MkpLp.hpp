@@ -26,6 +26,13 @@ struct LpRelaxation {
 std::optional<LpRelaxation> solveLp(const MkpInstance& instance,
                                     const std::vector<int>& fixed = {});
 
+// The margin for CLP's tolerance on a relaxation's value (or a bound from its dual values):
+// 10^-6 of it, at least 10^-6.
+double toleranceOf(double value);
+
+// The largest integer no profit exceeds by a relaxation's `value`, within that tolerance.
+std::int64_t floorOfBound(double value);
+
 // The largest integer no selection's profit exceeds, by the relaxation's value.
 std::int64_t upperBound(const LpRelaxation& lp);
 
