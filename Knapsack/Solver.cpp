@@ -3,6 +3,7 @@
 // AnnealingRun.cpp and ProvingRun.cpp.
 #include "Knapsack/Solver.hpp"
 
+#include <sys/resource.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -156,7 +157,17 @@ ExactControl recoveryControl(const SolverOptions& options, const kestrel::Timer&
    return control;
 }
 
-std::size_t defaultExactMemory() { return machineMemory() / 4; }
+std::size_t defaultExactMemory() {
+   std::size_t memory = machineMemory();
+   // A process limited in address space (ulimit -v) keeps three quarters of it for the rest of
+   // the run: states grown up to that limit made any other allocation of the run fail with it.
+   rlimit limit{};
+   if (getrlimit(RLIMIT_AS, &limit) == 0 && limit.rlim_cur != RLIM_INFINITY) {
+      const auto space = static_cast<std::size_t>(limit.rlim_cur);
+      memory = memory == 0 ? space : std::min(memory, space);
+   }
+   return memory / 4;
+}
 
 std::size_t machineMemory() {
    const long pages = sysconf(_SC_PHYS_PAGES);

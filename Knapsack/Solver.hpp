@@ -118,8 +118,9 @@ std::size_t runThreads(SolverOptions& options, std::size_t allowed, std::size_t 
 
 // The machine's physical memory in bytes (0 when it cannot be told).
 std::size_t machineMemory();
-// The exact solver's memory when none is given: a quarter of the machine's, which leaves room
-// for the instance, the annealing and a few processes of a campaign at once.
+// The exact solver's memory when none is given: a quarter of the machine's (or of the process's
+// address space, when that is limited and smaller), which leaves room for the instance, the
+// annealing and a few processes of a campaign at once.
 std::size_t defaultExactMemory();
 
 // The Martello-Toth upper bound U2 of any instance (at most Dantzig's); none when nothing fits.
