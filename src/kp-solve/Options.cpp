@@ -207,7 +207,8 @@ Options parseOptions(int argc, const char* const* argv) {
    app.add_option(
           "--memory", o.memoryMiB,
           "(solver) MiB the exact solver's states may take, shared by the runs at once "
-          "(default: a quarter of the machine's memory); past it the exact solver stops with "
+          "(default: a quarter of the machine's memory, or of a smaller address-space limit); "
+          "past it the exact solver stops with "
           "its bound and the annealing goes on")
        ->check(CLI::Range(std::size_t{1}, std::size_t{1} << 40))
        ->type_name("MIB");
