@@ -101,15 +101,10 @@ void MkpBranchAndBound::fixByReducedCosts(double value) {
    const double* lower = lp.getColLower();
    const double* upper = lp.getColUpper();
    for (std::size_t j = 0; j < instance.size(); ++j) {
-      if (lower[j] != 0 || upper[j] != 1 || std::abs(cost[j]) <= gap) continue;
+      if (lower[j] != 0 || upper[j] != 1 || std::abs(cost[j]) <= gap || !atBound(x[j])) continue;
       const auto column = static_cast<int>(j);
-      if (x[j] < 1e-9) {
-         lp.setColumnBounds(column, 0.0, 0.0);
-      } else if (x[j] > 1 - 1e-9) {
-         lp.setColumnBounds(column, 1.0, 1.0);
-      } else {
-         continue;
-      }
+      const double held = x[j] > 0.5 ? 1.0 : 0.0;
+      lp.setColumnBounds(column, held, held);
       fixedColumns.push_back(column);
    }
 }

@@ -13,12 +13,6 @@
 
 namespace knapsack::mkp {
 
-namespace {
-
-bool settledByTheRelaxation(double x) { return x < 1e-9 || x > 1 - 1e-9; }
-
-}  // namespace
-
 MkpCoreBranchAndBound::MkpCoreBranchAndBound(const MkpInstance& instance, const LpRelaxation& lp,
                                              std::vector<bool> incumbent,
                                              const std::atomic<std::int64_t>* shared,
@@ -26,12 +20,12 @@ MkpCoreBranchAndBound::MkpCoreBranchAndBound(const MkpInstance& instance, const 
     : instance(instance), lp(lp), shared(shared), order(instance.size()), held(instance.size()) {
    std::iota(order.begin(), order.end(), std::size_t{0});
    const auto doubt = [&](std::size_t j) {
-      return settledByTheRelaxation(lp.x[j]) ? std::abs(lp.reducedCosts[j]) : -1.0;
+      return atBound(lp.x[j]) ? std::abs(lp.reducedCosts[j]) : -1.0;
    };
    std::stable_sort(order.begin(), order.end(),
                     [&](std::size_t a, std::size_t b) { return doubt(a) < doubt(b); });
-   fractional = static_cast<std::size_t>(std::count_if(
-       lp.x.begin(), lp.x.end(), [](double x) { return !settledByTheRelaxation(x); }));
+   fractional = static_cast<std::size_t>(
+       std::count_if(lp.x.begin(), lp.x.end(), [](double x) { return !atBound(x); }));
    core = firstCore == 0 ? instance.size()
                          : std::min(instance.size(), std::max(firstCore, fractional));
    for (std::size_t j = 0; j < instance.size(); ++j) held[j] = lp.x[j] > 0.5;

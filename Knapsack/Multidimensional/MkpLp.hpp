@@ -26,6 +26,9 @@ struct LpRelaxation {
 std::optional<LpRelaxation> solveLp(const MkpInstance& instance,
                                     const std::vector<int>& fixed = {});
 
+// Whether an item's value in a relaxation is at 0 or 1 (within 10^-9), not fractional.
+inline bool atBound(double x) { return x < 1e-9 || x > 1 - 1e-9; }
+
 // The margin for CLP's tolerance on a relaxation's value (or a bound from its dual values):
 // 10^-6 of it, at least 10^-6.
 double toleranceOf(double value);

@@ -146,8 +146,7 @@ SolverResult solveMkp(const MkpInstance& instance, const MkpOptions& options,
    std::atomic<bool> annealingDone{false}, exactSettled{false}, exactProved{false};
    const auto userStop = [&] { return options.stopRequested && options.stopRequested(); };
    std::optional<MkpCoreBranchAndBound> exact;
-   if (lp && options.exact && options.timeLimit > 0 && options.iterations == 0 &&
-       best.first.profit() < target && !userStop()) {
+   if (lp && runsBranchAndBound(options) && best.first.profit() < target && !userStop()) {
       exact.emplace(instance, *lp, start, &shared, options.exactCore);
    }
    // Settled, it proves the answer unless some relaxation went unsolved on the way.
@@ -271,6 +270,10 @@ BatchRecord recordOf(const LoadedMkp& loaded, const std::optional<LpRelaxation>&
       record.greedy = MkpSolution(instance, lpRoundedStart(instance, *lp)).profit();
    }
    return record;
+}
+
+bool runsBranchAndBound(const MkpOptions& options) {
+   return options.exact && options.timeLimit > 0 && options.iterations == 0;
 }
 
 MkpOptions optionsOf(const SolverOptions& options) {

@@ -98,6 +98,10 @@ SolverResult resultOf(const MkpSolution& s);
 BatchRecord recordOf(const LoadedMkp& loaded, const std::optional<LpRelaxation>& lp,
                      const std::string& method);
 
+// Whether runs with `options` have the branch and bound beside the annealing (where the
+// relaxation is solved and the start is not already optimal): under a time budget alone.
+bool runsBranchAndBound(const MkpOptions& options);
+
 // The options of a run from the 0/1 solver's (its budget, seed, known optimum and stop rule).
 MkpOptions optionsOf(const SolverOptions& options);
 

@@ -65,15 +65,15 @@ std::string methodName(const Options& o) {
    return o.exact ? "exact" : o.method == Method::Anneal ? "anneal" : "solver";
 }
 
-void printHeader(std::ostream& out, const Options& o, const Job& job, std::uint32_t seed) {
+void printHeader(std::ostream& out, const Options& o, const knapsack::SolverOptions& base,
+                 const Job& job, std::uint32_t seed) {
    const double timeLimit = o.timeLimitOr(knapsack::SolverOptions{}.timeLimit);
    out << "instance: " << job.loaded.name << " (" << knapsack::formatName(job.loaded.format)
        << "), " << job.record.n << " items, ";
    if (job.mkp) {
       out << job.record.capacities.size() << " constraints, capacities";
       for (std::int64_t c : job.record.capacities) out << ' ' << c;
-      // The branch and bound runs under a time budget alone, with the default method.
-      const bool exact = o.method != Method::Anneal && o.iterations == 0;
+      const bool exact = knapsack::mkp::runsBranchAndBound(knapsack::mkp::optionsOf(base));
       out << "\nsolver: annealing" << (exact ? " and a branch and bound" : "")
           << " with the linear relaxation's bound";
    } else {
@@ -325,7 +325,7 @@ int runSolverMethod(const Options& o) {
       const knapsack::BatchRecord& record = jobs[k].record;
       if (o.output == Output::Text) {
          if (k > 0) std::cout << "\n";
-         printHeader(std::cout, o, jobs[k], baseSeed);
+         printHeader(std::cout, o, base, jobs[k], baseSeed);
          writeText(std::cout, record);
          std::cout.flush();
          std::cerr << "time: "
