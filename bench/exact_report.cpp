@@ -3,7 +3,9 @@
 // the groups family, for each capacity and group count asked for), the time the default method
 // (exact solver and annealing) and the exact solver alone take to a proven optimum, the
 // annealing alone's gap at the default's time, where nothing is proved within the budget the
-// gap of the bound proved and of Dantzig's and how long the runs took against the budget.
+// gap of the bound proved and of Dantzig's and how long the runs took against the budget, and
+// where the default needs more than a second, both at one second with a few seeds: how often
+// each reaches the best value known and how often the default ends below the annealing alone.
 // Prints one Markdown table.
 #include <algorithm>
 #include <atomic>
@@ -36,6 +38,7 @@ struct Settings {
    std::vector<std::int64_t> groupCapacities = {1000000, 100000000, 10000000000};
    std::vector<int> groupCounts = {2, 6, 10, 14};
    unsigned jobs = 4;
+   int anytimeSeeds = 3;
 };
 
 struct Row {
@@ -44,8 +47,9 @@ struct Row {
    std::size_t n = 0;
    std::function<knapsack::Instance()> make;
    knapsack::SolverResult proving, exact, annealing;
-   // Where the default needs more than a second: both at one second.
-   std::optional<knapsack::SolverResult> provingAtOne, annealingAtOne;
+   // Where the default needs more than a second: both at one second, seeds 1, 2, ..., and the
+   // annealing again with each seed, whose difference is what the clock alone changes.
+   std::vector<knapsack::SolverResult> provingAtOne, annealingAtOne, annealingAgain;
    std::int64_t dantzigFloor = 0;
 };
 
@@ -94,6 +98,10 @@ std::optional<int> parse(int argc, char** argv, Settings& s) {
        ->capture_default_str();
    app.add_option("--group-counts", s.groupCounts, "its group counts g")
        ->delimiter(',')
+       ->capture_default_str();
+   app.add_option("--anytime-seeds", s.anytimeSeeds,
+                  "seeds of the one-second runs where the default needs longer")
+       ->check(CLI::Range(1, 1000))
        ->capture_default_str();
    app.add_option("-j,--jobs", s.jobs, "instances at once (each default run takes two threads)")
        ->check(CLI::Range(1u, 4096u))
@@ -172,9 +180,15 @@ int main(int argc, char** argv) {
          row.annealing = knapsack::solve(in, options);
          if (!row.proving.provenOptimal || row.proving.seconds > 1) {
             options.timeLimit = 1;
-            row.annealingAtOne = knapsack::solve(in, options);
-            options.method = knapsack::Method::Prove;
-            row.provingAtOne = knapsack::solve(in, options);
+            for (int seed = 1; seed <= s.anytimeSeeds; ++seed) {
+               options.seed = static_cast<std::uint32_t>(seed);
+               options.method = knapsack::Method::Anneal;
+               row.annealingAtOne.push_back(knapsack::solve(in, options));
+               options.method = knapsack::Method::Prove;
+               row.provingAtOne.push_back(knapsack::solve(in, options));
+               options.method = knapsack::Method::Anneal;
+               row.annealingAgain.push_back(knapsack::solve(in, options));
+            }
          }
       }
    };
@@ -186,9 +200,13 @@ int main(int argc, char** argv) {
                 "at the default's time | bound's gap at "
              << s.seconds
              << " s | Dantzig's gap | unproved: end / budget, default and exact | at 1 s: "
-                "default minus annealing |\n"
+                "default minus annealing, by seed |\n"
                 "|---|---|---|---|---|---|---|---|---|---|\n";
-   int provedDefault = 0, provedExact = 0, notWorse = 0, compared = 0;
+   int provedDefault = 0, provedExact = 0;
+   // Of the one-second runs: how many, at the best value known, the default below the annealing
+   // alone with the same seed, and rows where the full budget ends below its one second.
+   int timed = 0, bestByDefault = 0, bestByAnnealing = 0, belowAnnealing = 0, belowItself = 0,
+       longerWorse = 0;
    // Of the unproved runs' end over the budget.
    double earliest = std::numeric_limits<double>::infinity(), latest = 0;
    for (const Row& row : rows) {
@@ -218,18 +236,37 @@ int main(int argc, char** argv) {
          ends += (ends.empty() ? "" : ", ") + text.str() + (r == &p ? " d" : " x");
       }
       std::cout << ends << " | ";
-      if (row.provingAtOne) {
-         const std::int64_t difference = row.provingAtOne->profit - row.annealingAtOne->profit;
-         std::cout << difference;
-         ++compared;
-         notWorse += difference >= 0;
+      std::int64_t known = best;
+      for (const knapsack::SolverResult& r : row.provingAtOne) known = std::max(known, r.profit);
+      for (const knapsack::SolverResult& r : row.annealingAtOne) known = std::max(known, r.profit);
+      for (const knapsack::SolverResult& r : row.annealingAgain) known = std::max(known, r.profit);
+      for (std::size_t k = 0; k < row.provingAtOne.size(); ++k) {
+         const std::int64_t ours = row.provingAtOne[k].profit;
+         const std::int64_t alone = row.annealingAtOne[k].profit;
+         std::cout << (k > 0 ? ", " : "") << ours - alone;
+         ++timed;
+         bestByDefault += ours == known;
+         bestByAnnealing += alone == known;
+         belowAnnealing += ours < alone;
+         belowItself += row.annealingAgain[k].profit < alone;
+      }
+      if (!row.provingAtOne.empty() && p.profit < row.provingAtOne[0].profit) {
+         std::cout << "; at " << s.seconds << " s, " << p.profit - row.provingAtOne[0].profit;
+         ++longerWorse;
       }
       std::cout << " |\n";
    }
    std::cout << "\nproved: " << provedDefault << " of " << rows.size() << " by the default, "
-             << provedExact << " by the exact solver alone; at 1 s the default is at least as good "
-             << "as the annealing alone on " << notWorse << " of the " << compared
-             << " that take it longer";
+             << provedExact << " by the exact solver alone";
+   if (timed > 0) {
+      std::cout << "; at 1 s, of " << timed << " runs (" << s.anytimeSeeds
+                << " seeds) where the default takes longer, at the best value known: the default "
+                << bestByDefault << ", the annealing alone " << bestByAnnealing
+                << "; the default below the annealing alone with the same seed: " << belowAnnealing
+                << " (the annealing alone below itself run again: " << belowItself << ")"
+                << "; the default at " << s.seconds
+                << " s below its 1 s run (seed 1): " << longerWorse << " rows";
+   }
    if (latest > 0) {
       std::cout << "; the unproved runs ended between " << earliest << " and " << latest
                 << " of the budget";
