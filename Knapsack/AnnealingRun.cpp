@@ -20,6 +20,7 @@
 #include "Knapsack/Evaluator.hpp"
 #include "Knapsack/SolverRuns.hpp"
 #include "Knapsack/StandardForm.hpp"
+#include "Knapsack/SwapFill.hpp"
 #include "Knapsack/Value.hpp"
 #include "Knapsack/Wide.hpp"
 #include "Knapsack/WindowExact.hpp"
@@ -96,6 +97,8 @@ private:
    void calibrate();
    std::uint64_t windowBits() const;
    void packWindow();
+   std::optional<Solution> exchanged(const Solution& s) const;
+   void offerExchangedStart();
    Stop cycles();
    bool stopRequested() const { return options.stopRequested && options.stopRequested(); }
 
@@ -117,9 +120,10 @@ private:
    std::optional<Annealing> sa;  // after the observer it reports to
    PenaltyRegime mild;
    PenaltyRegime strict;
-   double windowShare;                   // of the time budget each window step may take
-   DynamicProgrammingTable windowTable;  // the window steps' storage, allocated once
-   double secondsPerCell = 0.75e-9;      // of a window step's table, until a step measures it
+   double windowShare;                            // of the time budget each window step may take
+   static constexpr double exchangeShare = 0.02;  // and each exchange step
+   DynamicProgrammingTable windowTable;           // the window steps' storage, allocated once
+   double secondsPerCell = 0.75e-9;  // of a window step's table, until a step measures it
    static constexpr std::uint64_t minimumTimedCells = 100000;
    ESolution best;
    std::uint64_t iterations = 0;
@@ -221,6 +225,49 @@ void AnnealingRun::packWindow() {
    best.second = evaluator.evaluate(best.first);
 }
 
+// `s` improved by the exchange step (SwapFill.hpp), when it fits and the step gains. Under a
+// time budget the step's passes end at its share of it, each assumed to take as long as the
+// one before (the first 150 ns an item: 90 to 360 ns measured at 10^4 to 10^7 items); under an
+// iteration budget, so that the run depends only on its options, once the items its passes
+// visit pass a quarter of the iterations.
+std::optional<Solution> AnnealingRun::exchanged(const Solution& s) const {
+   if (s.weight() > standard.capacity()) return std::nullopt;
+   const kestrel::Timer stepClock(false);
+   double lastPass = 150e-9 * static_cast<double>(standard.size());
+   double passBegan = -1;
+   std::uint64_t visited = 0;
+   const auto stop = [&] {
+      if (stopRequested()) return true;
+      const double now = stepClock.inSecs();
+      if (passBegan >= 0) lastPass = now - passBegan;
+      passBegan = now;
+      if (options.timeLimit > 0 && now + lastPass > std::min(exchangeShare * options.timeLimit,
+                                                             options.timeLimit - clock.inSecs())) {
+         return true;
+      }
+      visited += standard.size();
+      return options.iterations > 0 && visited > options.iterations / 4;
+   };
+   std::vector<bool> bits = s.packed();
+   if (improveBySwaps(standard, bits, stop).exchanges == 0) return std::nullopt;
+   return makeSolution(standard, std::move(bits));
+}
+
+// The start improved by exchanges is kept as a selection of the run's, but the cycles go on
+// from the start itself: from the exchanged one, whose room a far item fills, they found
+// nothing better in a second on almost strongly correlated instances of 10^5 items
+// (3205476334 against 3205481658 from the start).
+void AnnealingRun::offerExchangedStart() {
+   const std::optional<Solution> side = exchanged(best.first);
+   if (!side) return;
+   const ESolution offered(*side, evaluator.evaluate(*side));
+   if (target && side->profit() >= *target) {
+      best = offered;  // the target: no cycle is needed
+      return;
+   }
+   relay.newBest(offered, 0, 0);
+}
+
 // The alternating cycles, the first in the feasible space; returns why they ended.
 Stop AnnealingRun::cycles() {
    assert(options.iterations > 0 || options.timeLimit > 0);
@@ -264,14 +311,21 @@ SolverResult AnnealingRun::run() {
    calibrate();
    // After the calibration: temperatures measured on a packed window's optimum are far too low
    // (a stage at 82 instead of 22859 on a strongly correlated instance), and the search froze.
-   if (options.start == Start::Greedy) packWindow();
-   const bool reached =
-       target && best.first.weight() <= standard.capacity() && best.first.profit() >= *target;
-   const Stop stop = reached ? Stop::Optimum : cycles();
+   const auto reached = [this] {
+      return target && best.first.weight() <= standard.capacity() && best.first.profit() >= *target;
+   };
+   if (options.start == Start::Greedy) {
+      packWindow();
+      if (!reached()) offerExchangedStart();
+   }
+   const Stop stop = reached() ? Stop::Optimum : cycles();
    if (stop != Stop::Optimum && stop != Stop::Interrupted) packWindow();
    if (!relay.bestPacked.empty() && (best.first.weight() > standard.capacity() ||
                                      relay.bestProfit > best.first.profit() + form.baseProfit())) {
       best.first = makeSolution(standard, relay.bestPacked);
+   }
+   if (stop != Stop::Optimum && stop != Stop::Interrupted) {
+      if (std::optional<Solution> better = exchanged(best.first)) best.first = std::move(*better);
    }
    SolverResult result;
    result.select(instance, form.expand(best.first.packed()));

@@ -31,6 +31,7 @@
 #include "Knapsack/PreparedInstance.hpp"
 #include "Knapsack/Solver.hpp"
 #include "Knapsack/StandardForm.hpp"
+#include "Knapsack/SwapFill.hpp"
 #include "Knapsack/Value.hpp"
 #include "Knapsack/WindowExact.hpp"
 #include "support/Differential.hpp"
@@ -843,6 +844,60 @@ TEST(KnapsackSolve, ProgressReportsTheBestOfTheOriginalInstance) {
 // Each window step ends at its share of the time budget (5 %), whatever its table would take:
 // the first before the first stage, the last after the last stage. A table of 2^32 cells on
 // 10^4 strongly correlated items of range 10^5 would take seconds.
+// Ends where no exchange of a packed item for an unpacked one, and no item added, gains and
+// fits; never below its start, and at once when told to stop.
+TEST(KnapsackExchange, EndsWhereNoExchangeGainsAndNeverLoses) {
+   std::mt19937 gen(17);
+   for (int round = 0; round < 40; ++round) {
+      const Instance in = randomInstance(gen, 2 + round % 15, 1, 60, 1, 0.4);
+      std::vector<bool> start(in.size(), false);
+      for (std::size_t i = 0; i < in.size(); ++i) {
+         start[i] =
+             gen() % 2 == 0 && knapsack::totalsOf(in, start).weight + in.weight(i) <= in.capacity();
+      }
+      std::vector<bool> stopped = start;
+      EXPECT_EQ(knapsack::improveBySwaps(in, stopped, [] { return true; }).exchanges, 0u);
+      EXPECT_EQ(stopped, start);
+      std::vector<bool> improved = start;
+      const knapsack::SwapFillStep step = knapsack::improveBySwaps(in, improved, {});
+      const knapsack::Totals before = knapsack::totalsOf(in, start);
+      const knapsack::Totals after = knapsack::totalsOf(in, improved);
+      ASSERT_LE(after.weight, in.capacity()) << round;
+      EXPECT_EQ(step.exchanges == 0, after.profit == before.profit) << round;
+      EXPECT_GE(after.profit, before.profit) << round;
+      const knapsack::Weight room = in.capacity() - after.weight;
+      for (std::size_t j = 0; j < in.size(); ++j) {
+         if (improved[j]) continue;
+         EXPECT_FALSE(in.weight(j) <= room) << round << ": item " << j << " fits";
+         for (std::size_t i = 0; i < in.size(); ++i) {
+            if (!improved[i]) continue;
+            EXPECT_FALSE(in.weight(j) - in.weight(i) <= room && in.profit(j) > in.profit(i))
+                << round << ": " << i << " for " << j;
+         }
+      }
+   }
+}
+
+// The greedy selection of this instance packs its 712 lightest items, the most that fit, and
+// leaves 6.8 * 10^6 of room, which the annealing's swaps near the break item do not fill: it
+// ended with 711 items (below every selection of 712 that fits, as each item brings 10^6 more
+// profit than weight) in 4 of 6 seeds at 1 s. One exchange of a light item for a heavy one
+// fills it.
+TEST(KnapsackExchange, FillsTheRoomByAnExchangeOfItemsFarApart) {
+   const Instance in = knapsack::generate(knapsack::Family::StronglyCorrelated, 1000, 10000000, 1);
+   std::vector<bool> packed = *knapsack::greedySelection(in);
+   ASSERT_EQ(std::count(packed.begin(), packed.end(), true), 712);
+   ASSERT_GT(in.capacity() - knapsack::totalsOf(in, packed).weight, 6000000);
+   knapsack::improveBySwaps(in, packed, {});
+   EXPECT_EQ(std::count(packed.begin(), packed.end(), true), 712);
+   const knapsack::Totals totals = knapsack::totalsOf(in, packed);
+   EXPECT_LE(totals.weight, in.capacity());
+   EXPECT_LT(in.capacity() - totals.weight, 1000);
+   // And the annealing alone takes it: above every selection of 711 items.
+   const knapsack::SolverResult run = solveFor(in, 100000, 2, knapsack::Method::Anneal);
+   EXPECT_GT(run.profit, in.capacity() + 711 * std::int64_t{1000000});
+}
+
 TEST(KnapsackWindow, EachStepKeepsToItsShareOfTheTimeBudget) {
    const Instance in = knapsack::generate(knapsack::Family::StronglyCorrelated, 10000, 100000, 1);
    for (const double budget : {0.2, 0.5}) {
