@@ -6,17 +6,21 @@
 
 #include <atomic>
 #include <cstdint>
+#include <map>
 #include <optional>
+#include <random>
 #include <sstream>
 #include <string>
 #include <vector>
 
+#include "Kestrel/Xoshiro256.hpp"
 #include "Knapsack/InstanceIo.hpp"
 #include "Knapsack/Multidimensional/MkpBranchAndBound.hpp"
 #include "Knapsack/Multidimensional/MkpCoreBranchAndBound.hpp"
 #include "Knapsack/Multidimensional/MkpFiles.hpp"
 #include "Knapsack/Multidimensional/MkpGenerator.hpp"
 #include "Knapsack/Multidimensional/MkpLp.hpp"
+#include "Knapsack/Multidimensional/MkpSearch.hpp"
 #include "Knapsack/Multidimensional/MkpSolver.hpp"
 
 using namespace knapsack;
@@ -192,9 +196,60 @@ TEST(MkpRepair, DropsTheLeastEfficientThenFillsWhatFits) {
    EXPECT_EQ(coreOf(*lp, 10).size(), 10u);
 }
 
+// Every move the neighbourhood draws that says it applies is priced as the change of profit it
+// makes and leaves every load within its capacity, on instances whose items often do not fit
+// beside each other or alone. An add-drop that passed over the only item whose drop made room
+// used to apply over the capacity: on the fixture below the solver answered items 0 and 2,
+// loads 6 and 6 of 5 and 5, as proven optimal.
+TEST(MkpMove, PricesEveryMoveAsItsChangeAndKeepsEveryLoadWithinItsCapacity) {
+   std::vector<MkpInstance> instances = {
+       readOrLibrary("3 2 0\n5 4 3\n2 3 4\n4 3 2\n5 5\n", "fixture")[0].instance};
+   std::mt19937 gen(5);
+   for (int round = 0; round < 30; ++round) {
+      const std::size_t n = 2 + gen() % 7, m = 1 + gen() % 3;
+      std::vector<Profit> profits(n);
+      std::vector<std::vector<Weight>> weights(m, std::vector<Weight>(n));
+      std::vector<Weight> capacities(m);
+      for (Profit& p : profits) p = gen() % 10;
+      for (auto& row : weights) {
+         for (Weight& w : row) w = gen() % 10;
+      }
+      for (Weight& c : capacities) c = gen() % 16;
+      instances.emplace_back(std::move(profits), weights, std::move(capacities));
+   }
+   std::map<std::string, int> applied;  // by kind
+   for (const MkpInstance& instance : instances) {
+      std::vector<std::size_t> items(instance.size());
+      for (std::size_t j = 0; j < items.size(); ++j) items[j] = j;
+      kestrel::Xoshiro256 random(7);
+      MkpNeighbourhood<kestrel::Xoshiro256> moves(instance, items, items, random, 1.0, 0.5);
+      MkpESolution current(MkpSolution(instance, std::vector<bool>(instance.size(), false)),
+                           Evaluation(0.0));
+      for (int draw = 0; draw < 2000; ++draw) {
+         MkpMove& move = *moves.nextMove(current);
+         if (!move.canBeApplied(current)) continue;
+         const double cost = move.cost(current, false)->evaluation();
+         const Profit before = current.first.profit();
+         move.apply(current);
+         ++applied[move.toString().substr(0, move.toString().find(' '))];
+         const MkpSolution& s = current.first;
+         ASSERT_EQ(static_cast<double>(s.profit() - before), cost) << move.toString();
+         ASSERT_EQ(s.loads(), loadsOf(instance, s.selection()));
+         ASSERT_TRUE(fits(instance, s.loads())) << move.toString();
+      }
+   }
+   EXPECT_GT(applied["flip"], 100);
+   EXPECT_GT(applied["swap"], 100);
+   EXPECT_GT(applied["add-drop"], 100);
+}
+
 TEST(MkpSolver, FindsTheOptimumOfSmallInstancesAndProvesOnlyAtTheBound) {
-   for (std::uint64_t seed = 1; seed <= 10; ++seed) {
-      const MkpInstance instance = generateMkp(16, 2 + seed % 3, 0.5, seed);
+   for (std::uint64_t seed = 0; seed <= 10; ++seed) {
+      // Seed 0: the fixture of the moves' test, whose add-drops can pass over the only item that
+      // makes room.
+      const MkpInstance instance =
+          seed == 0 ? readOrLibrary("3 2 0\n5 4 3\n2 3 4\n4 3 2\n5 5\n", "fixture")[0].instance
+                    : generateMkp(16, 2 + seed % 3, 0.5, seed);
       MkpOptions options;
       options.timeLimit = 0;
       options.iterations = 200000;

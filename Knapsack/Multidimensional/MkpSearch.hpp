@@ -61,10 +61,11 @@ private:
 // A flip of item `first` (packing it only where it fits); a swap that unpacks `first` and
 // packs `second` where the result fits; or an add-drop that packs `first` and then unpacks the
 // least efficient packed items (in `dropOrder`, least efficient first; the first `second` of
-// them passed over) until everything fits, Chu and Beasley's repair as one move. cost() works out
-// the items an add-drop unpacks, and apply() unpacks those: a search applies a move right after
-// pricing it, on the same solution. No reverse: a search that must undo a move copies the solution
-// first. Holds the instance and the drop order by reference.
+// them passed over) until everything fits, Chu and Beasley's repair as one move. canBeApplied()
+// works out the items an add-drop unpacks, and refuses it when unpacking every one it may leaves
+// a load over its capacity; cost() and apply() use those items: a search tests, prices and
+// applies a move on the same solution. No reverse: a search that must undo a move copies the
+// solution first. Holds the instance and the drop order by reference.
 class MkpMove final : public kestrel::Move<MkpESolution> {
 public:
    enum class Kind : std::uint8_t { Flip, Swap, AddDrop };
@@ -98,7 +99,7 @@ public:
             return s.isPacked(first) && !s.isPacked(second) &&
                    s.fitsWith(*instance, second, &first);
          case Kind::AddDrop:
-            return !s.isPacked(first);
+            return !s.isPacked(first) && dropsFor(s);
       }
       return false;
    }
@@ -126,7 +127,7 @@ public:
             change = instance->profit(second) - instance->profit(first);
             break;
          case Kind::AddDrop:
-            change = instance->profit(first) - dropsFor(s);
+            change = instance->profit(first) - lost;
             break;
       }
       return Evaluation(static_cast<double>(change));
@@ -150,14 +151,14 @@ public:
 
 private:
    // The packed items an add-drop of `first` unpacks from `s`, least efficient first, and
-   // their profit.
-   Profit dropsFor(const MkpSolution& s) {
+   // their profit; whether everything fits then.
+   bool dropsFor(const MkpSolution& s) {
       const std::size_t m = instance->constraints();
       over.assign(s.loads().begin(), s.loads().end());
       const Weight* add = instance->column(first);
       for (std::size_t i = 0; i < m; ++i) over[i] += add[i] - instance->capacity(i);
       dropped.clear();
-      Profit lost = 0;
+      lost = 0;
       const auto fits = [&] {
          for (std::size_t i = 0; i < m; ++i) {
             if (over[i] > 0) return false;
@@ -177,7 +178,7 @@ private:
          dropped.push_back(j);
          lost += instance->profit(j);
       }
-      return lost;
+      return fits();
    }
 
    const MkpInstance* instance;
@@ -185,7 +186,8 @@ private:
    Kind kind = Kind::Flip;
    std::size_t first = 0, second = 0;
    std::vector<Weight> over;          // an add-drop's excess over each capacity, as it drops
-   std::vector<std::size_t> dropped;  // the items the last add-drop priced unpacks
+   std::vector<std::size_t> dropped;  // the items the last add-drop tested unpacks
+   Profit lost = 0;                   // and their profit
 };
 
 // Draws a move for the annealing: with probability `coreShare` one among the core items
