@@ -1,7 +1,9 @@
 // SPDX-License-Identifier: MIT
 // libFuzzer target: arbitrary bytes through the token scanner and the instance reader of every
 // layout (and the block reader against the program's loader), then the evaluation of the loaded
-// instance and the solver's model on it. A crash, a sanitizer report or a failed check is a bug.
+// instance and the solver's model on it; and, where the multidimensional model is built, the
+// OR-Library reader in each layout, with the solver's answer on instances of a few items against
+// brute force. A crash, a sanitizer report or a failed check is a bug.
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
@@ -16,7 +18,12 @@
 #include "Kestrel/Lexmill/Scanner.hpp"
 #include "Knapsack/Bounds.hpp"
 #include "Knapsack/Instance.hpp"
+#include "Knapsack/InstanceIo.hpp"
 #include "Knapsack/Solver.hpp"
+#ifdef KP_FUZZ_MKP
+#include "Knapsack/Multidimensional/MkpFiles.hpp"
+#include "Knapsack/Multidimensional/MkpSolver.hpp"
+#endif
 #include "QuietOutput.hpp"
 #include "support/ReaderAgreement.hpp"
 
@@ -102,6 +109,60 @@ void loadAndEvaluate(const std::string& text) {
    check(empty == -1e6 * overload, "the empty selection is penalised only below capacity 0");
 }
 
+#ifdef KP_FUZZ_MKP
+// The most profit of a selection that fits (the empty one always does).
+std::int64_t mkpOptimum(const knapsack::mkp::MkpInstance& in) {
+   std::int64_t best = 0;
+   for (std::uint32_t mask = 1; mask < (1u << in.size()); ++mask) {
+      std::vector<bool> chosen(in.size());
+      std::int64_t profit = 0;
+      for (std::size_t j = 0; j < in.size(); ++j) {
+         chosen[j] = (mask >> j) & 1;
+         if (chosen[j]) profit += in.profit(j);
+      }
+      if (knapsack::mkp::fits(in, knapsack::mkp::loadsOf(in, chosen)))
+         best = std::max(best, profit);
+   }
+   return best;
+}
+
+void readOrLibrary(const std::string& text) {
+   using knapsack::mkp::OrLibraryLayout;
+   (void)knapsack::mkp::looksLikeOrLibrary(text.substr(0, 512));
+   for (OrLibraryLayout layout :
+        {OrLibraryLayout::Auto, OrLibraryLayout::WithCount, OrLibraryLayout::Single}) {
+      std::vector<knapsack::mkp::LoadedMkp> problems;
+      try {
+         problems = knapsack::mkp::readOrLibrary(text, "fuzz", layout);
+      } catch (const knapsack::FormatError&) {
+         continue;
+      } catch (const knapsack::InvalidInstance&) {
+         continue;
+      }
+      check(!problems.empty(), "a file read holds a problem");
+      for (const knapsack::mkp::LoadedMkp& problem : problems) {
+         const knapsack::mkp::MkpInstance& in = problem.instance;
+         check(in.size() >= 1 && in.constraints() >= 1, "a problem has items and constraints");
+         if (in.size() > 10 || in.constraints() > 4) continue;
+         knapsack::mkp::MkpOptions options;
+         options.timeLimit = 0;
+         options.iterations = 300;
+         const knapsack::SolverResult r = knapsack::mkp::solveMkp(in, options);
+         const std::int64_t optimum = mkpOptimum(in);
+         check(r.selection.size() == in.size(), "one choice per item");
+         const std::vector<knapsack::Weight> loads = knapsack::mkp::loadsOf(in, r.selection);
+         check(r.loads == loads && knapsack::mkp::fits(in, loads), "the answer fits, as reported");
+         std::int64_t profit = 0;
+         for (std::size_t j = 0; j < in.size(); ++j) profit += r.selection[j] ? in.profit(j) : 0;
+         check(r.profit == profit, "the profit is the selection's");
+         check(profit <= optimum, "never above the optimum");
+         check(!r.bound || *r.bound >= optimum, "the bound is not below the optimum");
+         check(!r.provenOptimal || profit == optimum, "proven only at the optimum");
+      }
+   }
+}
+#endif
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
@@ -110,6 +171,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
    scanTokens(text);
    loadAndEvaluate(text);
    readPairs(text);
+#ifdef KP_FUZZ_MKP
+   readOrLibrary(text);
+#endif
    for (knapsack::Layout layout : {knapsack::Layout::Plain, knapsack::Layout::Pairs}) {
       check(!testsupport::readersDisagree(text, layout), "the block reader reads as the loader");
    }
