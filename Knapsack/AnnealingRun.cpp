@@ -99,6 +99,7 @@ private:
    void packWindow();
    std::optional<Solution> exchanged(const Solution& s) const;
    void offerExchangedStart();
+   double endReserve() const;
    Stop cycles();
    bool stopRequested() const { return options.stopRequested && options.stopRequested(); }
 
@@ -125,6 +126,7 @@ private:
    DynamicProgrammingTable windowTable;           // the window steps' storage, allocated once
    double secondsPerCell = 0.75e-9;  // of a window step's table, until a step measures it
    static constexpr std::uint64_t minimumTimedCells = 100000;
+   double startSteps = 0;  // seconds the window and exchange steps took on the start
    ESolution best;
    std::uint64_t iterations = 0;
 };
@@ -268,6 +270,14 @@ void AnnealingRun::offerExchangedStart() {
    relay.newBest(offered, 0, 0);
 }
 
+// The time the cycles leave for the window and exchange steps after them: what the steps took
+// on the start, at most the window's share of the budget. The whole share ended most runs at
+// 0.95 of the budget, where the steps took milliseconds; the steps after the cycles are cut
+// short at the budget's end.
+double AnnealingRun::endReserve() const {
+   return std::min(windowShare * options.timeLimit, startSteps);
+}
+
 // The alternating cycles, the first in the feasible space; returns why they ended.
 Stop AnnealingRun::cycles() {
    assert(options.iterations > 0 || options.timeLimit > 0);
@@ -282,7 +292,7 @@ Stop AnnealingRun::cycles() {
          if (criteria.maxEvCount == 0) continue;
       }
       if (options.timeLimit > 0) {
-         const double left = options.timeLimit * (1 - windowShare) - clock.inSecs();
+         const double left = options.timeLimit - endReserve() - clock.inSecs();
          if (left <= 0) return Stop::Time;
          criteria.timelimit = left / (cycles - cycle);
       }
@@ -298,7 +308,7 @@ Stop AnnealingRun::cycles() {
       // A cycle's share of the time may end it before its share of the iterations; the run
       // ends only when the whole time limit is spent.
       if (reason == kestrel::AnnealingStop::TimeBudget && options.iterations > 0 &&
-          clock.inSecs() >= options.timeLimit * (1 - windowShare)) {
+          clock.inSecs() >= options.timeLimit - endReserve()) {
          return Stop::Time;  // the time ran out before the iterations
       }
    }
@@ -315,8 +325,10 @@ SolverResult AnnealingRun::run() {
       return target && best.first.weight() <= standard.capacity() && best.first.profit() >= *target;
    };
    if (options.start == Start::Greedy) {
+      const double began = clock.inSecs();
       packWindow();
       if (!reached()) offerExchangedStart();
+      startSteps = clock.inSecs() - began;
    }
    const Stop stop = reached() ? Stop::Optimum : cycles();
    if (stop != Stop::Optimum && stop != Stop::Interrupted) packWindow();

@@ -920,6 +920,24 @@ TEST(KnapsackWindow, EachStepKeepsToItsShareOfTheTimeBudget) {
    }
 }
 
+// The cycles leave the steps after them what the steps took on the start: with a window step
+// of a small table they run to the budget's end (they stopped at 0.95 of it, the window's whole
+// share, whatever the step took).
+TEST(KnapsackWindow, TheCyclesLeaveTheStepsAfterThemWhatTheyTookOnTheStart) {
+   if (!testsupport::timingHolds) GTEST_SKIP() << "the budget's end needs an optimised build";
+   const Instance in = knapsack::generate(knapsack::Family::StronglyCorrelated, 1000, 10000000, 1);
+   knapsack::SolverOptions options;
+   options.method = knapsack::Method::Anneal;
+   options.timeLimit = 0.5;
+   options.windowBits = 1024;
+   double lastStage = 0;
+   options.onStage = [&](const knapsack::Progress& progress) { lastStage = progress.seconds; };
+   const knapsack::SolverResult r = knapsack::solve(in, options);
+   ASSERT_FALSE(r.provenOptimal);
+   EXPECT_GE(lastStage, 0.98 * options.timeLimit);
+   EXPECT_LE(r.seconds, 1.05 * options.timeLimit);
+}
+
 // A larger budget once packed the window's optimum before calibrating, froze the search and
 // ended 0.013 % below the optimum that the smaller budget reached.
 TEST(KnapsackSolve, ALargerBudgetDoesNoWorse) {
