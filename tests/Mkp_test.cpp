@@ -223,8 +223,9 @@ TEST(MkpMove, PricesEveryMoveAsItsChangeAndKeepsEveryLoadWithinItsCapacity) {
       for (std::size_t j = 0; j < items.size(); ++j) items[j] = j;
       kestrel::Xoshiro256 random(7);
       MkpNeighbourhood<kestrel::Xoshiro256> moves(instance, items, items, random, 1.0, 0.5);
-      MkpESolution current(MkpSolution(instance, std::vector<bool>(instance.size(), false)),
-                           Evaluation(0.0));
+      MkpESolution current(
+          MkpSolution(instance, std::vector<bool>(instance.size(), false), &moves.ranks()),
+          Evaluation(0.0));
       for (int draw = 0; draw < 2000; ++draw) {
          MkpMove& move = *moves.nextMove(current);
          if (!move.canBeApplied(current)) continue;
@@ -235,6 +236,10 @@ TEST(MkpMove, PricesEveryMoveAsItsChangeAndKeepsEveryLoadWithinItsCapacity) {
          const MkpSolution& s = current.first;
          ASSERT_EQ(static_cast<double>(s.profit() - before), cost) << move.toString();
          ASSERT_EQ(s.loads(), loadsOf(instance, s.selection()));
+         for (std::size_t j = 0; j < instance.size(); ++j) {
+            const std::uint32_t r = moves.ranks()[j];
+            ASSERT_EQ((s.packedByRank()[r / 64] >> (r % 64)) & 1, s.isPacked(j) ? 1u : 0u);
+         }
          ASSERT_TRUE(fits(instance, s.loads())) << move.toString();
       }
    }

@@ -3,10 +3,14 @@
 
 namespace knapsack::mkp {
 
-MkpSolution::MkpSolution(const MkpInstance& instance, const std::vector<bool>& packed)
-    : bits_(packed.begin(), packed.end()), loads_(loadsOf(instance, packed)) {
+MkpSolution::MkpSolution(const MkpInstance& instance, const std::vector<bool>& packed,
+                         const std::vector<std::uint32_t>* ranks)
+    : bits_(packed.begin(), packed.end()), loads_(loadsOf(instance, packed)), ranks_(ranks) {
+   if (ranks_) byRank_.assign((packed.size() + 63) / 64, 0);
    for (std::size_t j = 0; j < packed.size(); ++j) {
-      if (packed[j]) profit_ += instance.profit(j);
+      if (!packed[j]) continue;
+      profit_ += instance.profit(j);
+      toggleRank(j);
    }
 }
 
@@ -27,6 +31,7 @@ void MkpSolution::flip(const MkpInstance& instance, std::size_t j) {
    for (std::size_t i = 0; i < loads_.size(); ++i) loads_[i] += sign * w[i];
    profit_ += sign * instance.profit(j);
    bits_[j] ^= 1;
+   toggleRank(j);
 }
 
 void MkpSolution::swap(const MkpInstance& instance, std::size_t out, std::size_t in) {
@@ -36,6 +41,8 @@ void MkpSolution::swap(const MkpInstance& instance, std::size_t out, std::size_t
    profit_ += instance.profit(in) - instance.profit(out);
    bits_[out] = 0;
    bits_[in] = 1;
+   toggleRank(out);
+   toggleRank(in);
 }
 
 }  // namespace knapsack::mkp

@@ -5,6 +5,7 @@
 // them among the core items the linear relaxation leaves in doubt.
 #pragma once
 
+#include <cassert>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -19,16 +20,22 @@
 namespace knapsack::mkp {
 
 // A selection of the items of one instance with its profit and loads, kept exact by flip()
-// and swap(), the only ways its bits change.
+// and swap(), the only ways its bits change. Made with `ranks` (each item's rank in an order;
+// the caller keeps them), it also keeps its packed items as bits in rank order, which an
+// add-drop scans for the least efficient ones.
 class MkpSolution {
 public:
    MkpSolution() = default;
-   MkpSolution(const MkpInstance& instance, const std::vector<bool>& packed);
+   MkpSolution(const MkpInstance& instance, const std::vector<bool>& packed,
+               const std::vector<std::uint32_t>* ranks = nullptr);
 
    bool isPacked(std::size_t j) const { return bits_[j] != 0; }
    Profit profit() const { return profit_; }
    const std::vector<Weight>& loads() const { return loads_; }
    std::vector<bool> selection() const { return {bits_.begin(), bits_.end()}; }
+   // The packed items by rank, 64 a word (rank r: bit r % 64 of word r / 64); empty when the
+   // solution was made without ranks.
+   const std::vector<std::uint64_t>& packedByRank() const { return byRank_; }
 
    // Whether packing `in` (and unpacking `out`, when given) keeps every load within capacity.
    bool fitsWith(const MkpInstance& instance, std::size_t in, const std::size_t* out) const;
@@ -36,9 +43,17 @@ public:
    void swap(const MkpInstance& instance, std::size_t out, std::size_t in);
 
 private:
+   void toggleRank(std::size_t j) {
+      if (!ranks_) return;
+      const std::uint32_t r = (*ranks_)[j];
+      byRank_[r / 64] ^= std::uint64_t{1} << (r % 64);
+   }
+
    std::vector<std::uint8_t> bits_;
    std::vector<Weight> loads_;
    Profit profit_ = 0;
+   const std::vector<std::uint32_t>* ranks_ = nullptr;
+   std::vector<std::uint64_t> byRank_;
 };
 
 using Evaluation = kestrel::Evaluation<double>;
@@ -61,7 +76,8 @@ private:
 // A flip of item `first` (packing it only where it fits); a swap that unpacks `first` and
 // packs `second` where the result fits; or an add-drop that packs `first` and then unpacks the
 // least efficient packed items (in `dropOrder`, least efficient first; the first `second` of
-// them passed over) until everything fits, Chu and Beasley's repair as one move. canBeApplied()
+// them passed over) until everything fits, Chu and Beasley's repair as one move, on a solution
+// made with the ranks of the drop order (MkpNeighbourhood::ranks()). canBeApplied()
 // works out the items an add-drop unpacks, and refuses it when unpacking every one it may leaves
 // a load over its capacity; cost() and apply() use those items: a search tests, prices and
 // applies a move on the same solution. No reverse: a search that must undo a move copies the
@@ -156,29 +172,38 @@ private:
       const std::size_t m = instance->constraints();
       over.assign(s.loads().begin(), s.loads().end());
       const Weight* add = instance->column(first);
-      for (std::size_t i = 0; i < m; ++i) over[i] += add[i] - instance->capacity(i);
+      std::size_t exceeded = 0;  // constraints still over their capacity
+      for (std::size_t i = 0; i < m; ++i) {
+         over[i] += add[i] - instance->capacity(i);
+         exceeded += over[i] > 0;
+      }
       dropped.clear();
       lost = 0;
-      const auto fits = [&] {
-         for (std::size_t i = 0; i < m; ++i) {
-            if (over[i] > 0) return false;
-         }
-         return true;
-      };
+      // The packed items in drop order, from the solution's bits by rank: most of the least
+      // efficient items are unpacked, and passing over them one by one (testing every load for
+      // each) took 63 % of a run on 30 x 500.
+      const std::vector<std::uint64_t>& packed = s.packedByRank();
+      assert(packed.size() * 64 >= dropOrder->size());
       std::size_t passed = 0;
-      for (std::size_t k = 0; k < dropOrder->size() && !fits(); ++k) {
-         const std::size_t j = (*dropOrder)[k];
-         if (j == first || !s.isPacked(j)) continue;
-         if (passed < second) {
-            ++passed;
-            continue;
+      for (std::size_t word = 0; word < packed.size() && exceeded > 0; ++word) {
+         for (std::uint64_t bits = packed[word]; bits != 0 && exceeded > 0; bits &= bits - 1) {
+            if (passed < second) {
+               ++passed;
+               continue;
+            }
+            const std::size_t j =
+                (*dropOrder)[word * 64 + static_cast<std::size_t>(__builtin_ctzll(bits))];
+            const Weight* w = instance->column(j);
+            exceeded = 0;
+            for (std::size_t i = 0; i < m; ++i) {
+               over[i] -= w[i];
+               exceeded += over[i] > 0;
+            }
+            dropped.push_back(j);
+            lost += instance->profit(j);
          }
-         const Weight* w = instance->column(j);
-         for (std::size_t i = 0; i < m; ++i) over[i] -= w[i];
-         dropped.push_back(j);
-         lost += instance->profit(j);
       }
-      return fits();
+      return exceeded == 0;
    }
 
    const MkpInstance* instance;
@@ -205,10 +230,18 @@ public:
        : instance(instance),
          core(std::move(core)),
          dropOrder(std::move(dropOrder)),
+         rankOf(this->dropOrder.size()),
          random(random),
          coreShare(this->core.size() >= 2 ? coreShare : 0),
          addDropShare(addDropShare),
-         move(instance, this->dropOrder) {}
+         move(instance, this->dropOrder) {
+      for (std::size_t r = 0; r < this->dropOrder.size(); ++r) {
+         rankOf[this->dropOrder[r]] = static_cast<std::uint32_t>(r);
+      }
+   }
+
+   // Each item's rank in the drop order: the solutions the moves apply to are made with them.
+   const std::vector<std::uint32_t>& ranks() const { return rankOf; }
 
    MkpMove* nextMove(const MkpESolution& /*se*/) {
       if (random.rand01() < coreShare) {
@@ -236,6 +269,7 @@ private:
    const MkpInstance& instance;
    std::vector<std::size_t> core;
    std::vector<std::size_t> dropOrder;
+   std::vector<std::uint32_t> rankOf;
    Random& random;
    double coreShare;
    double addDropShare;

@@ -189,6 +189,7 @@ SolverResult solveMkp(const MkpInstance& instance, const MkpOptions& options,
           instance, core, std::move(dropOrder), random, options.coreShare,
           options.addDropShare > 0 ? options.addDropShare
                                    : addDropShareFor(instance.size(), instance.constraints()));
+      best.first = MkpSolution(instance, best.first.selection(), &ns.ranks());
       using Annealing =
           kestrel::SimulatedAnnealing<MkpESolution, Evaluation, kestrel::GeometricCooling,
                                       MkpNeighbourhood<kestrel::Xoshiro256>, kestrel::Xoshiro256>;
