@@ -10,6 +10,7 @@
 #include <new>
 #include <numeric>
 
+#include "Knapsack/ByWeight.hpp"
 #include "Knapsack/CardinalityBound.hpp"
 #include "Knapsack/ClassBound.hpp"
 #include "Knapsack/Core.hpp"
@@ -350,37 +351,15 @@ void Minknap::completeStates() {
        (leftEnd > leftFixed_ ? leftEnd - leftFixed_ : 0) + (rightFixed_ - right_);
    if (steps_.empty() || outside == 0 || work_ < 8 * (n + outside)) return;
    const Instance& in = *standard_;
-   // Outside on the right (not packed), by weight with the best profit up to each; on the left
-   // (packed), by weight with the least profit from each on.
-   std::vector<std::uint32_t> right(positions_.begin() + static_cast<std::ptrdiff_t>(right_),
-                                    positions_.begin() + static_cast<std::ptrdiff_t>(rightFixed_));
-   std::vector<std::uint32_t> left;
+   // Outside on the right (not packed) and on the left (packed), by weight.
+   const ItemsByWeight right(in, {positions_.begin() + static_cast<std::ptrdiff_t>(right_),
+                                  positions_.begin() + static_cast<std::ptrdiff_t>(rightFixed_)});
+   std::vector<std::uint32_t> packedOutside;
    if (leftEnd > leftFixed_) {
-      left.assign(positions_.begin() + static_cast<std::ptrdiff_t>(leftFixed_),
-                  positions_.begin() + static_cast<std::ptrdiff_t>(leftEnd));
+      packedOutside.assign(positions_.begin() + static_cast<std::ptrdiff_t>(leftFixed_),
+                           positions_.begin() + static_cast<std::ptrdiff_t>(leftEnd));
    }
-   const auto lighter = [&in](std::uint32_t a, std::uint32_t b) {
-      return in.weight(a) < in.weight(b);
-   };
-   std::sort(right.begin(), right.end(), lighter);
-   std::sort(left.begin(), left.end(), lighter);
-   std::vector<std::uint32_t> bestUpTo(right.size()), leastFrom(left.size());
-   for (std::size_t k = 0; k < right.size(); ++k) {
-      bestUpTo[k] =
-          k > 0 && in.profit(bestUpTo[k - 1]) >= in.profit(right[k]) ? bestUpTo[k - 1] : right[k];
-   }
-   for (std::size_t k = left.size(); k-- > 0;) {
-      leastFrom[k] = k + 1 < left.size() && in.profit(leastFrom[k + 1]) <= in.profit(left[k])
-                         ? leastFrom[k + 1]
-                         : left[k];
-   }
-   const auto firstHeavier = [&](const std::vector<std::uint32_t>& items, std::int64_t weight) {
-      return static_cast<std::size_t>(std::upper_bound(items.begin(), items.end(), weight,
-                                                       [&in](std::int64_t w, std::uint32_t item) {
-                                                          return w < in.weight(item);
-                                                       }) -
-                                      items.begin());
-   };
+   const ItemsByWeight left(in, std::move(packedOutside));
    ExactState best{0, lower_, 0};
    std::optional<std::uint32_t> bestItem;
    std::visit(
@@ -388,19 +367,21 @@ void Minknap::completeStates() {
           for (const auto& stored : lists.states) {
              const ExactState s = lists.layout.decode(stored);
              if (s.weight <= capacity_) {
-                const std::size_t fit = firstHeavier(right, capacity_ - s.weight);
-                if (fit > 0 && s.profit + in.profit(bestUpTo[fit - 1]) > best.profit) {
+                const std::optional<std::uint32_t> add =
+                    right.mostProfitableWithin(capacity_ - s.weight);
+                if (add && s.profit + in.profit(*add) > best.profit) {
                    best = s;
-                   best.profit += in.profit(bestUpTo[fit - 1]);
-                   bestItem = bestUpTo[fit - 1];
+                   best.profit += in.profit(*add);
+                   bestItem = add;
                 }
              } else {
-                // The lightest item that sheds the excess, and the least profitable of those.
-                const std::size_t from = firstHeavier(left, s.weight - capacity_ - 1);
-                if (from < left.size() && s.profit - in.profit(leastFrom[from]) > best.profit) {
+                // The least profitable of the items that shed the excess.
+                const std::optional<std::uint32_t> drop =
+                    left.leastProfitableFrom(s.weight - capacity_);
+                if (drop && s.profit - in.profit(*drop) > best.profit) {
                    best = s;
-                   best.profit -= in.profit(leastFrom[from]);
-                   bestItem = leastFrom[from];
+                   best.profit -= in.profit(*drop);
+                   bestItem = drop;
                 }
              }
           }

@@ -4,16 +4,13 @@
 #include <algorithm>
 #include <cassert>
 #include <optional>
+#include <utility>
+
+#include "Knapsack/ByWeight.hpp"
 
 namespace knapsack {
 
 namespace {
-
-struct Item {
-   Weight weight;
-   Profit profit;
-   std::uint32_t index;
-};
 
 // An exchange found in a pass: `in` enters and `out` (none: an addition) leaves.
 struct Exchange {
@@ -26,35 +23,20 @@ struct Exchange {
 // in its place, where it gains; the best first.
 std::vector<Exchange> exchangesOf(const Instance& instance, const std::vector<bool>& packed,
                                   Weight room) {
-   // The unpacked items by weight (copied: sorting indices by an indirect key missed the cache
-   // at 10^6 items), each with the most profitable of those up to it.
-   std::vector<Item> outside;
+   std::vector<std::uint32_t> unpacked;
    for (std::uint32_t j = 0; j < instance.size(); ++j) {
-      if (!packed[j]) outside.push_back({instance.weight(j), instance.profit(j), j});
+      if (!packed[j]) unpacked.push_back(j);
    }
-   std::sort(outside.begin(), outside.end(),
-             [](const Item& a, const Item& b) { return a.weight < b.weight; });
-   for (std::size_t k = 1; k < outside.size(); ++k) {
-      if (outside[k].profit < outside[k - 1].profit) {
-         outside[k].profit = outside[k - 1].profit;
-         outside[k].index = outside[k - 1].index;
-      }
-   }
-   // The most profitable unpacked item within `limit`: its profit and index.
-   const auto bestWithin = [&](Weight limit) -> const Item* {
-      const auto end = std::upper_bound(outside.begin(), outside.end(), limit,
-                                        [](Weight w, const Item& item) { return w < item.weight; });
-      return end == outside.begin() ? nullptr : &*(end - 1);
-   };
+   const ItemsByWeight outside(instance, std::move(unpacked));
    std::vector<Exchange> found;
-   if (const Item* j = bestWithin(room); j && j->profit > 0) {
-      found.push_back({j->profit, j->index, std::nullopt});
+   if (const auto j = outside.mostProfitableWithin(room); j && instance.profit(*j) > 0) {
+      found.push_back({instance.profit(*j), *j, std::nullopt});
    }
    for (std::uint32_t i = 0; i < instance.size(); ++i) {
       if (!packed[i]) continue;
-      const Item* j = bestWithin(instance.weight(i) + room);
-      if (j && j->profit > instance.profit(i)) {
-         found.push_back({j->profit - instance.profit(i), j->index, i});
+      const auto j = outside.mostProfitableWithin(instance.weight(i) + room);
+      if (j && instance.profit(*j) > instance.profit(i)) {
+         found.push_back({instance.profit(*j) - instance.profit(i), *j, i});
       }
    }
    std::sort(found.begin(), found.end(),
