@@ -229,13 +229,14 @@ void AnnealingRun::packWindow() {
 
 // `s` improved by the exchange step (SwapFill.hpp), when it fits and the step gains. Under a
 // time budget the step's passes end at its share of it, each assumed to take as long as the
-// one before (the first 200 ns an item: 130 to 420 ns measured at 10^5 to 10^7 items); under an
+// one before (the first 150 ns an item: measured 130 to 180 ns at 10^5 items, 200 to 245 at
+// 10^6 and 340 to 420 at 10^7; 200 left the step out at 10^5 items and 1 s); under an
 // iteration budget, so that the run depends only on its options, once the items its passes
 // visit pass a quarter of the iterations.
 std::optional<Solution> AnnealingRun::exchanged(const Solution& s) const {
    if (s.weight() > standard.capacity()) return std::nullopt;
    const kestrel::Timer stepClock(false);
-   double lastPass = 200e-9 * static_cast<double>(standard.size());
+   double lastPass = 150e-9 * static_cast<double>(standard.size());
    double passBegan = -1;
    std::uint64_t visited = 0;
    const auto stop = [&] {
