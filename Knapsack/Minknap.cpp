@@ -359,7 +359,7 @@ void Minknap::completeStates() {
       packedOutside.assign(positions_.begin() + static_cast<std::ptrdiff_t>(leftFixed_),
                            positions_.begin() + static_cast<std::ptrdiff_t>(leftEnd));
    }
-   const ItemsByWeight left(in, std::move(packedOutside));
+   const ItemsByWeight left(in, packedOutside);
    ExactState best{0, lower_, 0};
    std::optional<std::uint32_t> bestItem;
    std::visit(

@@ -4,7 +4,6 @@
 #include <algorithm>
 #include <cassert>
 #include <optional>
-#include <utility>
 
 #include "Knapsack/ByWeight.hpp"
 
@@ -27,7 +26,7 @@ std::vector<Exchange> exchangesOf(const Instance& instance, const std::vector<bo
    for (std::uint32_t j = 0; j < instance.size(); ++j) {
       if (!packed[j]) unpacked.push_back(j);
    }
-   const ItemsByWeight outside(instance, std::move(unpacked));
+   const ItemsByWeight outside(instance, unpacked);
    std::vector<Exchange> found;
    if (const auto j = outside.mostProfitableWithin(room); j && instance.profit(*j) > 0) {
       found.push_back({instance.profit(*j), *j, std::nullopt});
