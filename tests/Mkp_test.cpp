@@ -22,6 +22,7 @@
 #include "Knapsack/Multidimensional/MkpLp.hpp"
 #include "Knapsack/Multidimensional/MkpSearch.hpp"
 #include "Knapsack/Multidimensional/MkpSolver.hpp"
+#include "support/MkpBruteForce.hpp"
 
 using namespace knapsack;
 using namespace knapsack::mkp;
@@ -30,22 +31,6 @@ namespace {
 
 // Three items, two constraints: the best selection is items 0 and 2 (profit 18).
 const char* const kSmall = "3 2 18\n10 6 8\n5 4 3\n2 7 6\n8 9\n";
-
-// The best profit by trying every selection.
-std::int64_t bruteForce(const MkpInstance& instance) {
-   std::int64_t best = 0;
-   const std::size_t n = instance.size();
-   for (std::uint64_t mask = 0; mask < (std::uint64_t{1} << n); ++mask) {
-      std::vector<bool> chosen(n);
-      std::int64_t profit = 0;
-      for (std::size_t j = 0; j < n; ++j) {
-         chosen[j] = (mask >> j) & 1;
-         if (chosen[j]) profit += instance.profit(j);
-      }
-      if (fits(instance, loadsOf(instance, chosen)) && profit > best) best = profit;
-   }
-   return best;
-}
 
 }  // namespace
 
@@ -160,7 +145,7 @@ TEST(MkpLp, BoundsEveryBruteForceOptimumAndPricesTheConstraints) {
       const MkpInstance instance = generateMkp(14, 1 + seed % 4, 0.25 + 0.05 * (seed % 5), seed);
       const auto lp = solveLp(instance);
       ASSERT_TRUE(lp);
-      const std::int64_t optimum = bruteForce(instance);
+      const std::int64_t optimum = testsupport::bruteMkpOptimum(instance);
       EXPECT_GE(upperBound(*lp), optimum) << seed;
       EXPECT_LE(upperBound(*lp), optimum + 500 * 4) << seed;  // a few items' profit at most
       for (double x : lp->x) EXPECT_TRUE(x >= 0 && x <= 1);
@@ -262,7 +247,7 @@ TEST(MkpSolver, FindsTheOptimumOfSmallInstancesAndProvesOnlyAtTheBound) {
       const SolverResult result = solveMkp(instance, options);
       EXPECT_TRUE(fits(instance, loadsOf(instance, result.selection)));
       EXPECT_EQ(result.loads, loadsOf(instance, result.selection));
-      EXPECT_EQ(result.profit, bruteForce(instance)) << seed;
+      EXPECT_EQ(result.profit, testsupport::bruteMkpOptimum(instance)) << seed;
       ASSERT_TRUE(result.bound);
       EXPECT_EQ(result.provenOptimal, result.profit == *result.bound);
       EXPECT_EQ(result.stop, result.provenOptimal ? Stop::Optimum : Stop::Iterations);
@@ -275,7 +260,7 @@ TEST(MkpBranchAndBound, ProvesTheBruteForceOptimumFromAnEmptyStart) {
       const BranchAndBoundResult found =
           branchAndBound(instance, std::vector<bool>(14, false), nullptr, {});
       EXPECT_TRUE(found.proved);
-      EXPECT_EQ(found.profit, bruteForce(instance)) << seed;
+      EXPECT_EQ(found.profit, testsupport::bruteMkpOptimum(instance)) << seed;
       EXPECT_TRUE(fits(instance, loadsOf(instance, found.selection)));
    }
    // Stopped at once, it proves nothing and keeps its incumbent.
@@ -298,7 +283,7 @@ TEST(MkpBranchAndBound, PausedAtEveryNodeItResumesWhereItStopped) {
       int calls = 1;
       while (!search.run(everyOther)) ++calls;
       EXPECT_TRUE(search.result().proved) << seed;
-      EXPECT_EQ(search.result().profit, bruteForce(instance)) << seed;
+      EXPECT_EQ(search.result().profit, testsupport::bruteMkpOptimum(instance)) << seed;
       EXPECT_EQ(search.result().nodes, whole.nodes) << seed;
       EXPECT_EQ(static_cast<std::uint64_t>(calls), whole.nodes + 1) << seed;
       EXPECT_TRUE(search.run({}));  // done: nothing left to do
@@ -317,7 +302,8 @@ TEST(MkpCoreBranchAndBound, ProvesTheOptimumAndPausesChangeNothing) {
          MkpCoreBranchAndBound whole(instance, *lp, none, nullptr, first);
          EXPECT_TRUE(whole.run({}));
          EXPECT_TRUE(whole.result().proved);
-         EXPECT_EQ(whole.result().profit, bruteForce(instance)) << seed << " " << first;
+         EXPECT_EQ(whole.result().profit, testsupport::bruteMkpOptimum(instance))
+             << seed << " " << first;
          EXPECT_TRUE(fits(instance, loadsOf(instance, whole.result().selection)));
          EXPECT_EQ(MkpSolution(instance, whole.result().selection).profit(), whole.result().profit);
          MkpCoreBranchAndBound paused(instance, *lp, none, nullptr, first);
@@ -382,7 +368,7 @@ TEST(MkpSolver, UnderATimeBudgetTheBranchAndBoundProvesASmallInstance) {
       const SolverResult result = solveMkp(instance, options);
       EXPECT_TRUE(result.provenOptimal) << thread;
       EXPECT_EQ(result.stop, Stop::Optimum) << thread;
-      EXPECT_EQ(result.profit, bruteForce(instance)) << thread;
+      EXPECT_EQ(result.profit, testsupport::bruteMkpOptimum(instance)) << thread;
       EXPECT_EQ(result.bound, result.profit) << thread;
       EXPECT_LT(result.seconds, 10) << thread;
    }
@@ -390,7 +376,7 @@ TEST(MkpSolver, UnderATimeBudgetTheBranchAndBoundProvesASmallInstance) {
    alone.timeLimit = 0.2;
    alone.exact = false;
    const SolverResult result = solveMkp(instance, alone);
-   EXPECT_EQ(result.profit, bruteForce(instance));
+   EXPECT_EQ(result.profit, testsupport::bruteMkpOptimum(instance));
    EXPECT_EQ(result.provenOptimal, result.profit == *result.bound);
 }
 

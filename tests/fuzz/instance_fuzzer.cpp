@@ -23,6 +23,7 @@
 #ifdef KP_FUZZ_MKP
 #include "Knapsack/Multidimensional/MkpFiles.hpp"
 #include "Knapsack/Multidimensional/MkpSolver.hpp"
+#include "support/MkpBruteForce.hpp"
 #endif
 #include "QuietOutput.hpp"
 #include "support/ReaderAgreement.hpp"
@@ -110,22 +111,6 @@ void loadAndEvaluate(const std::string& text) {
 }
 
 #ifdef KP_FUZZ_MKP
-// The most profit of a selection that fits (the empty one always does).
-std::int64_t mkpOptimum(const knapsack::mkp::MkpInstance& in) {
-   std::int64_t best = 0;
-   for (std::uint32_t mask = 1; mask < (1u << in.size()); ++mask) {
-      std::vector<bool> chosen(in.size());
-      std::int64_t profit = 0;
-      for (std::size_t j = 0; j < in.size(); ++j) {
-         chosen[j] = (mask >> j) & 1;
-         if (chosen[j]) profit += in.profit(j);
-      }
-      if (knapsack::mkp::fits(in, knapsack::mkp::loadsOf(in, chosen)))
-         best = std::max(best, profit);
-   }
-   return best;
-}
-
 void readOrLibrary(const std::string& text) {
    using knapsack::mkp::OrLibraryLayout;
    (void)knapsack::mkp::looksLikeOrLibrary(text.substr(0, 512));
@@ -148,7 +133,7 @@ void readOrLibrary(const std::string& text) {
          options.timeLimit = 0;
          options.iterations = 300;
          const knapsack::SolverResult r = knapsack::mkp::solveMkp(in, options);
-         const std::int64_t optimum = mkpOptimum(in);
+         const std::int64_t optimum = testsupport::bruteMkpOptimum(in);
          check(r.selection.size() == in.size(), "one choice per item");
          const std::vector<knapsack::Weight> loads = knapsack::mkp::loadsOf(in, r.selection);
          check(r.loads == loads && knapsack::mkp::fits(in, loads), "the answer fits, as reported");
