@@ -8,6 +8,7 @@
 #include <climits>
 #include <cstdint>
 #include <fstream>
+#include <functional>
 #include <optional>
 #include <random>
 #include <sstream>
@@ -16,6 +17,7 @@
 
 #include <gtest/gtest.h>
 
+#include "Knapsack/Balknap.hpp"
 #include "Knapsack/Bounds.hpp"
 #include "Knapsack/CardinalityBound.hpp"
 #include "Knapsack/ClassBound.hpp"
@@ -546,6 +548,87 @@ TEST(CardinalityBound, BoundsTheOptimumAndBeatsDantzigWhereTheCountDecides) {
    EXPECT_LT(bound - optimum, (dantzig - optimum) / 4);  // 209 against 1290
    // Nothing can be better than every item together.
    EXPECT_EQ(knapsack::cardinalityBound({3, 4}, {1, 1}, 1, 7), 7);
+}
+
+// Checks the balanced solver's answer on `in` given `known` (at most the optimum).
+void expectBalanced(const Instance& in, std::int64_t known, std::int64_t optimum,
+                    const std::string& what) {
+   SCOPED_TRACE(what + ", known " + std::to_string(known));
+   const std::optional<knapsack::BalancedOptimum> answer =
+       knapsack::balancedOptimum(in.profits(), in.weights(), in.capacity(), known);
+   ASSERT_TRUE(answer.has_value());
+   EXPECT_EQ(answer->profit, optimum);
+   if (optimum == known) {
+      EXPECT_TRUE(answer->selection.empty());
+      return;
+   }
+   ASSERT_EQ(answer->selection.size(), in.size());
+   const knapsack::Totals totals = knapsack::totalsOf(in, answer->selection);
+   EXPECT_EQ(totals.profit, optimum);
+   EXPECT_LE(totals.weight, in.capacity());
+}
+
+// The optimum whatever profit it is told is known, from nothing to the optimum itself, with a
+// selection of it when it is above: brute force on small random instances (items that do not
+// fit, capacities from 0 to every item), the Bellman table on every family and the groups one.
+TEST(Balknap, MatchesBruteForceAndTheBellmanTable) {
+   std::mt19937_64 gen(11);
+   for (int k = 0; k < 300; ++k) {
+      testsupport::RandomItems items = testsupport::randomItems(gen, 1 + k % 14, 1, 30, 1);
+      std::uniform_int_distribution<std::int64_t> capacity(0, items.positiveWeight);
+      const Instance in(std::move(items.profits), std::move(items.weights), capacity(gen));
+      const std::int64_t optimum = bruteOptimum(in);
+      for (std::int64_t known : {std::int64_t{0}, optimum / 2, optimum - 1, optimum}) {
+         if (known >= 0) expectBalanced(in, known, optimum, "random " + std::to_string(k));
+      }
+   }
+   // Its table spans twice the largest weight by the gap between the Dantzig bound and the
+   // known profit: a greedy one at least, and no weights of 10^5 (the similar weights).
+   std::vector<std::pair<Instance, std::string>> larger;
+   for (knapsack::Family family : knapsack::allFamilies()) {
+      if (family == knapsack::Family::UncorrelatedSimilarWeights) continue;
+      for (std::int64_t range : {100, 1000}) {
+         larger.emplace_back(knapsack::generate(family, 300, range, 2),
+                             knapsack::familyName(family) + ", R = " + std::to_string(range));
+      }
+   }
+   larger.emplace_back(groupsInstance(200, 4000, 4, 1), "groups");
+   for (const auto& [in, what] : larger) {
+      const knapsack::ExactResult table = knapsack::solveExactly(in);
+      ASSERT_EQ(table.status, knapsack::ExactResult::Status::Solved);
+      const std::int64_t greedy = knapsack::totalsOf(in, *knapsack::greedySelection(in)).profit;
+      for (std::int64_t known : {greedy, table.profit - 1, table.profit}) {
+         expectBalanced(in, known, table.profit, what);
+      }
+   }
+}
+
+// Past its table (with nothing known, the table of 300 items spans the whole Dantzig bound),
+// its work or its stop rule it gives no answer; past the changes it keeps to recover a
+// selection, the optimum without one.
+TEST(Balknap, GivesUpPastItsLimits) {
+   const Instance in = knapsack::generate(knapsack::Family::StronglyCorrelated, 300, 1000, 1);
+   const std::int64_t optimum = knapsack::solveExactly(in).profit;
+   const std::int64_t greedy = knapsack::totalsOf(in, *knapsack::greedySelection(in)).profit;
+   ASSERT_LT(greedy, optimum);
+   const auto solve = [&](const knapsack::BalancedLimits& limits,
+                          const std::function<bool()>& stop = {}) {
+      return knapsack::balancedOptimum(in.profits(), in.weights(), in.capacity(), greedy, limits,
+                                       stop);
+   };
+   knapsack::BalancedLimits cells, work, changes;
+   cells.cells = 100;
+   work.work = 1000;
+   changes.changes = 10;
+   EXPECT_FALSE(solve(cells));
+   EXPECT_FALSE(knapsack::balancedOptimum(in.profits(), in.weights(), in.capacity(), 0));
+   EXPECT_FALSE(solve(work));
+   EXPECT_FALSE(solve({}, [] { return true; }));
+   const std::optional<knapsack::BalancedOptimum> unrecovered = solve(changes);
+   ASSERT_TRUE(unrecovered.has_value());
+   EXPECT_EQ(unrecovered->profit, optimum);
+   EXPECT_TRUE(unrecovered->selection.empty());
+   EXPECT_EQ(solve({})->profit, optimum);
 }
 
 }  // namespace

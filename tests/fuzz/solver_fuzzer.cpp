@@ -5,7 +5,8 @@
 // pauses fall where no iteration budget puts them), with or without the exact solver's thread;
 // a run whose answer brute force refutes is a bug. On up to 16 items, the bound of classes of
 // nearly equal items is checked too, on the items made positive and heavy (so that it counts
-// them): below the optimum, or a selection that does not fit or lacks its profit, is a bug.
+// them): below the optimum, or a selection that does not fit or lacks its profit, is a bug;
+// and the balanced solver, on the items made positive and light: any other optimum is a bug.
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
@@ -13,6 +14,7 @@
 #include <iostream>
 #include <vector>
 
+#include "Knapsack/Balknap.hpp"
 #include "Knapsack/ClassBound.hpp"
 #include "Knapsack/Instance.hpp"
 #include "Knapsack/Solver.hpp"
@@ -30,15 +32,27 @@ std::int64_t take(const std::uint8_t*& data, std::size_t& size) {
    return static_cast<std::int64_t>(v);
 }
 
-void checkClassBound(const knapsack::Instance& in) {
+// The instance's items made positive: profits from 1 to 1000, weights from `lightest` to
+// `lightest + spread - 1`, and a capacity below `room`.
+knapsack::Instance positiveItems(const knapsack::Instance& in, std::int64_t lightest,
+                                 std::int64_t spread, std::int64_t room) {
+   const auto cut = [](std::int64_t v, std::int64_t m) {
+      return static_cast<std::int64_t>(static_cast<std::uint64_t>(v) %
+                                       static_cast<std::uint64_t>(m));
+   };
    std::vector<std::int64_t> p, w;
    for (std::size_t i = 0; i < in.size(); ++i) {
-      p.push_back(1 + static_cast<std::int64_t>(static_cast<std::uint64_t>(in.profit(i)) % 1000));
-      w.push_back(1000 + static_cast<std::int64_t>(static_cast<std::uint64_t>(in.weight(i)) % 64));
+      p.push_back(1 + cut(in.profit(i), 1000));
+      w.push_back(lightest + cut(in.weight(i), spread));
    }
-   const auto capacity =
-       static_cast<std::int64_t>(static_cast<std::uint64_t>(in.capacity()) % 20000);
-   const knapsack::Instance positive(p, w, capacity);
+   return knapsack::Instance(std::move(p), std::move(w), cut(in.capacity(), room));
+}
+
+void checkClassBound(const knapsack::Instance& in) {
+   const knapsack::Instance positive = positiveItems(in, 1000, 64, 20000);
+   const std::vector<std::int64_t>& p = positive.profits();
+   const std::vector<std::int64_t>& w = positive.weights();
+   const std::int64_t capacity = positive.capacity();
    const knapsack::ClassBound bound = knapsack::classBound(p, w, capacity, 1u << 20);
    if (!bound.value) return;
    const std::int64_t optimum = *testsupport::bruteOptimum(positive);  // the empty one fits
@@ -47,6 +61,26 @@ void checkClassBound(const knapsack::Instance& in) {
        totals.profit != bound.selectionProfit) {
       std::cerr << "class bound fault: bound " << *bound.value << ", optimum " << optimum
                 << ", selection " << totals.profit << " / " << bound.selectionProfit << std::endl;
+      std::abort();
+   }
+}
+
+// The balanced solver on the items made positive and light: the optimum, and a selection that
+// reaches it when it is above the empty one.
+void checkBalanced(const knapsack::Instance& in) {
+   const knapsack::Instance positive = positiveItems(in, 1, 1000, 8000);
+   const auto answer =
+       knapsack::balancedOptimum(positive.profits(), positive.weights(), positive.capacity(), 0);
+   if (!answer) return;  // past its table
+   const std::int64_t optimum = *testsupport::bruteOptimum(positive);
+   knapsack::Totals totals;
+   if (answer->selection.size() == positive.size()) {
+      totals = knapsack::totalsOf(positive, answer->selection);
+   }
+   if (answer->profit != optimum ||
+       (optimum > 0 && (totals.profit != optimum || totals.weight > positive.capacity()))) {
+      std::cerr << "balanced solver fault: " << answer->profit << ", optimum " << optimum
+                << ", selection " << totals.profit << std::endl;
       std::abort();
    }
 }
@@ -83,7 +117,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
       options.iterations = 0;
       options.exactThread = timing % 16 >= 8;
    }
-   if (n <= 16) checkClassBound(in);
+   if (n <= 16) {
+      checkClassBound(in);
+      checkBalanced(in);
+   }
    const knapsack::SolverResult r = knapsack::solve(in, options);
    if (const auto fault = testsupport::runFault(in, testsupport::bruteOptimum(in), r)) {
       std::cerr << "solver fault: " << *fault << " (n " << n << ", method " << method << ", budget "

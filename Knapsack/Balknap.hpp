@@ -1,0 +1,44 @@
+// SPDX-License-Identifier: MIT
+// Balknap, Pisinger's balanced dynamic programming ("Linear time algorithms for knapsack
+// problems with bounded weights", 1999). From the break solution (the most efficient items that
+// fit), a balanced filling adds an item while its weight is within the capacity and removes one
+// while it is above. Some optimal selection is a balanced filling, and every balanced filling
+// weighs within r of the capacity, r the largest weight. A table over those weights and the
+// profits whose bound beats a known profit z holds, for each pair, the largest s such that the
+// items before s are all still packed, and a larger s dominates. It takes O(n r (U - z)) time
+// for a Dantzig bound U, whatever the capacity and the profits' range: small where the weights
+// are small and the bound is close, as on the hard classes of small coefficients.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <vector>
+
+namespace knapsack {
+
+struct BalancedOptimum {
+   std::int64_t profit = 0;  // the optimum
+   // When the optimum is above the known profit: a selection that reaches it, empty when the
+   // changes of the table that recover it passed their limit.
+   std::vector<bool> selection;
+};
+
+struct BalancedLimits {
+   std::uint64_t cells = std::uint64_t{1} << 24;    // of the table, 4 bytes each
+   std::uint64_t work = std::uint64_t{1} << 31;     // cells visited
+   std::uint64_t changes = std::uint64_t{1} << 24;  // kept for the selection, 8 bytes each
+};
+
+// Items with positive profits and weights whose totals fit in 64 bits, a capacity >= 0, and
+// `known` the profit of some selection that fits (0: the empty one). Only the items the
+// Dantzig bound leaves in doubt against `known` enter the table. Returns the optimum, or none
+// when the table would pass `limits.cells`, the work would pass `limits.work`, or `stop` (may
+// be empty, asked every row of the table) says so.
+std::optional<BalancedOptimum> balancedOptimum(const std::vector<std::int64_t>& profits,
+                                               const std::vector<std::int64_t>& weights,
+                                               std::int64_t capacity, std::int64_t known,
+                                               const BalancedLimits& limits = {},
+                                               const std::function<bool()>& stop = {});
+
+}  // namespace knapsack

@@ -1,0 +1,77 @@
+// SPDX-License-Identifier: MIT
+// The two exact solvers side by side on Pisinger's hard classes of small coefficients (10^4
+// items, R = 1000): Minknap from scratch to its proof, and Balknap, the balanced dynamic
+// programming, from the greedy profit to the optimum with its selection. Each case runs the two
+// alternately in one process and reports their medians in milliseconds and their ratio: the
+// measure behind the solver's choice of Minknap alone.
+#include <benchmark/benchmark.h>
+
+#include <cstdint>
+#include <optional>
+#include <vector>
+
+#include "BenchSupport.hpp"
+#include "Knapsack/Balknap.hpp"
+#include "Knapsack/Bounds.hpp"
+#include "Knapsack/Generator.hpp"
+#include "Knapsack/Minknap.hpp"
+
+namespace {
+
+using benchsupport::median;
+using benchsupport::secondsOf;
+using knapsack::Family;
+
+constexpr int kRounds = 3;
+
+void ExactSolvers(benchmark::State& state, Family family) {
+   const knapsack::Instance in = knapsack::generate(family, 10000, 1000, 1);
+   const std::int64_t greedy = knapsack::totalsOf(in, *knapsack::greedySelection(in)).profit;
+   std::vector<double> minknap, balknap;
+   bool agree = true;
+   for (auto _ : state) {
+      for (int round = 0; round < kRounds; ++round) {
+         std::int64_t optimum = 0;
+         minknap.push_back(secondsOf([&] {
+            knapsack::Minknap exact(in);
+            exact.run();
+            optimum = exact.lowerBound();
+         }));
+         std::optional<knapsack::BalancedOptimum> balanced;
+         balknap.push_back(secondsOf([&] {
+            knapsack::BalancedLimits limits;
+            limits.cells = limits.changes = std::uint64_t{1} << 27;
+            balanced = knapsack::balancedOptimum(in.profits(), in.weights(), in.capacity(), greedy,
+                                                 limits);
+         }));
+         agree = agree && balanced && balanced->profit == optimum;
+      }
+   }
+   if (!agree) state.SkipWithError("the solvers differ, or Balknap passed its limits");
+   state.counters["minknap_ms"] = 1e3 * median(minknap);
+   state.counters["balknap_ms"] = 1e3 * median(balknap);
+   state.counters["balknap_over_minknap"] = median(balknap) / median(minknap);
+}
+
+BENCHMARK_CAPTURE(ExactSolvers, spanner_uncorrelated, Family::SpannerUncorrelated)
+    ->Iterations(1)
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(ExactSolvers, spanner_weakly, Family::SpannerWeaklyCorrelated)
+    ->Iterations(1)
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(ExactSolvers, spanner_strongly, Family::SpannerStronglyCorrelated)
+    ->Iterations(1)
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(ExactSolvers, multiple_strongly, Family::MultipleStronglyCorrelated)
+    ->Iterations(1)
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(ExactSolvers, profit_ceiling, Family::ProfitCeiling)
+    ->Iterations(1)
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(ExactSolvers, circle, Family::Circle)
+    ->Iterations(1)
+    ->Unit(benchmark::kMillisecond);
+
+}  // namespace
+
+BENCHMARK_MAIN();
