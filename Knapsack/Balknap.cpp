@@ -15,8 +15,9 @@ namespace {
 Wide ceilDiv(Wide a, Wide b) { return -floorDiv(-a, b); }
 
 // The items in doubt, by decreasing efficiency: positions 1 .. left are the break solution's,
-// left + 1 the break item, then the others. Items before the break item that every selection
-// above the known profit packs are fixed in; those after it that none packs are left out.
+// the next ones come after it (the break item first, unless it cannot fit beside the items
+// fixed in). Items before the break item that every selection above the known profit packs
+// are fixed in; those after it that none packs are left out.
 struct DoubtfulItems {
    std::vector<std::int64_t> profit{0}, weight{0};  // 1-based
    std::vector<std::size_t> index{0};               // in the caller's items

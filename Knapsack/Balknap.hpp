@@ -31,10 +31,11 @@ struct BalancedLimits {
 };
 
 // Items with positive profits and weights whose totals fit in 64 bits, a capacity >= 0, and
-// `known` the profit of some selection that fits (0: the empty one). Only the items the
-// Dantzig bound leaves in doubt against `known` enter the table. Returns the optimum, or none
-// when the table would pass `limits.cells`, the work would pass `limits.work`, or `stop` (may
-// be empty, asked every row of the table) says so.
+// `known` >= 0 at most the optimum (the profit of some selection that fits; 0: the empty one).
+// Only the items the Dantzig bound leaves in doubt against `known` enter the table, whose
+// width is the bound's gap to it: the closer, the smaller. Returns the optimum, or none when
+// the table would pass `limits.cells`, the work would pass `limits.work`, or `stop` (may be
+// empty, asked every row of the table) says so.
 std::optional<BalancedOptimum> balancedOptimum(const std::vector<std::int64_t>& profits,
                                                const std::vector<std::int64_t>& weights,
                                                std::int64_t capacity, std::int64_t known,
