@@ -8,6 +8,8 @@
 
 #include <cstdint>
 #include <optional>
+#include <string>
+#include <utility>
 #include <vector>
 
 #include "BenchSupport.hpp"
@@ -53,25 +55,24 @@ void ExactSolvers(benchmark::State& state, Family family) {
    state.counters["balknap_over_minknap"] = median(balknap) / median(minknap);
 }
 
-BENCHMARK_CAPTURE(ExactSolvers, spanner_uncorrelated, Family::SpannerUncorrelated)
-    ->Iterations(1)
-    ->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(ExactSolvers, spanner_weakly, Family::SpannerWeaklyCorrelated)
-    ->Iterations(1)
-    ->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(ExactSolvers, spanner_strongly, Family::SpannerStronglyCorrelated)
-    ->Iterations(1)
-    ->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(ExactSolvers, multiple_strongly, Family::MultipleStronglyCorrelated)
-    ->Iterations(1)
-    ->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(ExactSolvers, profit_ceiling, Family::ProfitCeiling)
-    ->Iterations(1)
-    ->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(ExactSolvers, circle, Family::Circle)
-    ->Iterations(1)
-    ->Unit(benchmark::kMillisecond);
-
 }  // namespace
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv) {
+   const std::pair<const char*, Family> classes[] = {
+       {"spanner_uncorrelated", Family::SpannerUncorrelated},
+       {"spanner_weakly", Family::SpannerWeaklyCorrelated},
+       {"spanner_strongly", Family::SpannerStronglyCorrelated},
+       {"multiple_strongly", Family::MultipleStronglyCorrelated},
+       {"profit_ceiling", Family::ProfitCeiling},
+       {"circle", Family::Circle},
+   };
+   for (const auto& [name, family] : classes) {
+      benchmark::RegisterBenchmark((std::string("ExactSolvers/") + name).c_str(), ExactSolvers,
+                                   family)
+          ->Iterations(1)
+          ->Unit(benchmark::kMillisecond);
+   }
+   benchmark::Initialize(&argc, argv);
+   benchmark::RunSpecifiedBenchmarks();
+   benchmark::Shutdown();
+}
