@@ -27,6 +27,7 @@
 #include "Knapsack/InstanceIo.hpp"
 #include "Knapsack/Minknap.hpp"
 #include "Knapsack/PreparedInstance.hpp"
+#include "Knapsack/StandardForm.hpp"
 #include "support/RandomItems.hpp"
 
 namespace {
@@ -570,7 +571,8 @@ void expectBalanced(const Instance& in, std::int64_t known, std::int64_t optimum
 
 // The optimum whatever profit it is told is known, from nothing to the optimum itself, with a
 // selection of it when it is above: brute force on small random instances (items that do not
-// fit, capacities from 0 to every item), the Bellman table on every family and the groups one.
+// fit, capacities from 0 to every item; mixed signs through the standard form), the Bellman
+// table on every family and the groups one.
 TEST(Balknap, MatchesBruteForceAndTheBellmanTable) {
    std::mt19937_64 gen(11);
    for (int k = 0; k < 300; ++k) {
@@ -582,6 +584,26 @@ TEST(Balknap, MatchesBruteForceAndTheBellmanTable) {
          if (known >= 0) expectBalanced(in, known, optimum, "random " + std::to_string(k));
       }
    }
+   // Mixed signs through the standard form, which leaves it positive items.
+   int mixed = 0;
+   for (int k = 0; k < 100; ++k) {
+      const Instance in = randomInstance(gen, 1 + k % 12, -30, 30, 1);
+      const std::int64_t optimum = bruteOptimum(in);
+      const knapsack::StandardForm form(in);
+      const Instance& positive = form.reduced();
+      if (optimum == INT64_MIN || positive.capacity() < 0) continue;  // nothing fits
+      const auto answer =
+          knapsack::balancedOptimum(positive.profits(), positive.weights(), positive.capacity(), 0);
+      ASSERT_TRUE(answer.has_value());
+      EXPECT_EQ(answer->profit + form.baseProfit(), optimum) << "mixed " << k;
+      const std::vector<bool> reduced =
+          answer->selection.empty() ? std::vector<bool>(positive.size()) : answer->selection;
+      const knapsack::Totals totals = knapsack::totalsOf(in, form.expand(reduced));
+      EXPECT_EQ(totals.profit, optimum) << "mixed " << k;
+      EXPECT_LE(totals.weight, in.capacity()) << "mixed " << k;
+      ++mixed;
+   }
+   EXPECT_GT(mixed, 50);
    // Its table spans twice the largest weight by the gap between the Dantzig bound and the
    // known profit: a greedy one at least, and no weights of 10^5 (the similar weights).
    std::vector<std::pair<Instance, std::string>> larger;
