@@ -26,7 +26,8 @@ using knapsack::Family;
 
 constexpr int kRounds = 3;
 
-void ExactSolvers(benchmark::State& state, Family family) {
+// Sets `failed` when the two disagree, or Balknap passes its limits.
+void ExactSolvers(benchmark::State& state, Family family, bool& failed) {
    const knapsack::Instance in = knapsack::generate(family, 10000, 1000, 1);
    const std::int64_t greedy = knapsack::totalsOf(in, *knapsack::greedySelection(in)).profit;
    std::vector<double> minknap, balknap;
@@ -49,7 +50,10 @@ void ExactSolvers(benchmark::State& state, Family family) {
          agree = agree && balanced && balanced->profit == optimum;
       }
    }
-   if (!agree) state.SkipWithError("the solvers differ, or Balknap passed its limits");
+   if (!agree) {
+      state.SkipWithError("the solvers differ, or Balknap passed its limits");
+      failed = true;
+   }
    state.counters["minknap_ms"] = 1e3 * median(minknap);
    state.counters["balknap_ms"] = 1e3 * median(balknap);
    state.counters["balknap_over_minknap"] = median(balknap) / median(minknap);
@@ -66,13 +70,17 @@ int main(int argc, char** argv) {
        {"profit_ceiling", Family::ProfitCeiling},
        {"circle", Family::Circle},
    };
+   bool failed = false;
    for (const auto& [name, family] : classes) {
-      benchmark::RegisterBenchmark((std::string("ExactSolvers/") + name).c_str(), ExactSolvers,
-                                   family)
+      benchmark::RegisterBenchmark((std::string("ExactSolvers/") + name).c_str(),
+                                   [&failed, family = family](benchmark::State& state) {
+                                      ExactSolvers(state, family, failed);
+                                   })
           ->Iterations(1)
           ->Unit(benchmark::kMillisecond);
    }
    benchmark::Initialize(&argc, argv);
    benchmark::RunSpecifiedBenchmarks();
    benchmark::Shutdown();
+   return failed ? 1 : 0;
 }
