@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cassert>
 #include <cstddef>
+#include <queue>
 #include <unordered_map>
 
 #include "Knapsack/Wide.hpp"
@@ -93,7 +94,13 @@ std::optional<BalancedOptimum> findDoubtful(const std::vector<std::int64_t>& p,
 class BalancedTable {
 public:
    BalancedTable(const DoubtfulItems& d, std::int64_t known, std::size_t radius, std::size_t width)
-       : d_(d), radius_(radius), width_(width), cells_(2 * radius * width, 0) {
+       : d_(d),
+         known_(known),
+         radius_(radius),
+         width_(width),
+         cells_(2 * radius * width, 0),
+         stamp_(cells_.size(), 0),
+         above_(radius) {
       const Wide bp = d.breakEfficiencyProfit, bw = d.breakEfficiencyWeight;
       for (std::size_t row = 0; row < 2 * radius; ++row) {
          const Wide room = Wide(d.capacity) - weightOf(row);
@@ -117,16 +124,31 @@ public:
    std::int64_t profitOf(std::size_t cell) const {
       return least_[cell / width_] + static_cast<std::int64_t>(cell % width_);
    }
-   std::uint32_t& at(std::size_t cell) { return cells_[cell]; }
+   void start(std::size_t cell, std::uint32_t s) {
+      cells_[cell] = s;
+      live_.push_back(static_cast<std::uint32_t>(cell));
+   }
 
+   // Gives `cell` at least `s`. A cell within the capacity joins the list of fillings; one
+   // above it is listed, with its value before the stage, for the stage's removals.
    void raise(std::size_t cell, std::uint32_t s) {
-      if (cells_[cell] >= s) return;
+      const std::uint32_t old = cells_[cell];
+      if (old >= s) return;
+      const std::size_t row = cell / width_;
+      if (row < radius_) {
+         if (old == 0) live_.push_back(static_cast<std::uint32_t>(cell));
+      } else if (stamp_[cell] != stage_) {
+         stamp_[cell] = stage_;
+         std::vector<Change>& changed = above_[row - radius_];
+         if (changed.empty()) rowsAbove_.push(row);
+         changed.push_back({static_cast<std::uint32_t>(cell), old});
+      }
       if (logging_) {
          if (log_.size() >= changeLimit_) {
             logging_ = false;
             std::vector<Change>().swap(log_);
          } else {
-            log_.push_back({static_cast<std::uint32_t>(cell), cells_[cell]});
+            log_.push_back({static_cast<std::uint32_t>(cell), old});
          }
       }
       cells_[cell] = s;
@@ -147,8 +169,19 @@ private:
                  const std::unordered_map<std::uint32_t, std::uint32_t>& now);
 
    const DoubtfulItems& d_;
+   std::int64_t known_;
    std::size_t radius_, width_;
+   // The table is sparse (on the hard classes some 20 to 7000 cells of 5 * 10^4 to 7 * 10^5
+   // hold a filling): the stages visit the cells listed, and the table answers lookups. Each
+   // pass over it took 6 to 156 times Minknap's time on those classes at 10^4 items; the lists
+   // took the spanner classes to 0.08 to 0.5 of it.
    std::vector<std::uint32_t> cells_;
+   std::vector<std::uint32_t> stamp_;  // the last stage that changed each cell
+   std::vector<std::uint32_t> live_;   // within the capacity: the fillings that may still gain
+   std::vector<std::vector<Change>> above_;      // by row above the capacity: this stage's changes
+   std::priority_queue<std::size_t> rowsAbove_;  // the rows of `above_` with changes
+   std::vector<Change> within_;                  // the fillings within the capacity, before it
+   std::uint32_t stage_ = 0;
    std::vector<std::int64_t> least_;  // the profit of each row's first cell
    std::vector<Change> log_;
    std::vector<std::size_t> stageStart_;  // where each stage's changes begin in the log
@@ -161,48 +194,58 @@ private:
 // had not removed yet (Pisinger's bound on the loop makes each removal happen once a cell).
 bool BalancedTable::addStage(std::size_t t, std::uint64_t& work, std::uint64_t workLimit,
                              const std::function<bool()>& stop) {
+   ++stage_;
    stageStart_.push_back(log_.size());
    const std::size_t wt = static_cast<std::size_t>(d_.weight[t]);
    const std::int64_t pt = d_.profit[t];
-   // The rows above the capacity that this stage can change, as they were before it.
-   const std::vector<std::uint32_t> before(cells_.begin() + radius_ * width_,
-                                           cells_.begin() + (radius_ + wt) * width_);
-   for (std::size_t row = radius_; row-- > 0;) {
-      if ((stop && stop()) || (work += width_) > workLimit) return false;
-      for (std::size_t k = 0; k < width_; ++k) {
-         const std::uint32_t s = cells_[row * width_ + k];
-         if (s == 0) continue;
-         if (const auto to = cellOf(row + wt, Wide(least_[row]) + k + pt)) raise(*to, s);
-      }
+   // A filling within the capacity gains at most item t's efficiency on its room, every item
+   // still to add being at most as efficient, and every one still to remove at least: one that
+   // cannot reach the known profit + 1 so never will, and leaves the list.
+   within_.clear();
+   work += live_.size();
+   std::size_t kept = 0;
+   const Wide target = Wide(known_ + 1) * d_.weight[t];
+   for (const std::uint32_t cell : live_) {
+      const std::size_t row = cell / width_;
+      const Wide room = Wide(d_.capacity) - weightOf(row);
+      if (Wide(profitOf(cell)) * d_.weight[t] + room * pt < target) continue;
+      live_[kept++] = cell;
+      within_.push_back({cell, cells_[cell]});
    }
-   for (std::size_t row = radius_ + wt; row-- > radius_;) {
-      if ((stop && stop()) || (work += width_) > workLimit) return false;
-      for (std::size_t k = 0; k < width_; ++k) {
-         const std::uint32_t s = cells_[row * width_ + k];
-         const std::uint32_t done =
-             std::max<std::uint32_t>(before[(row - radius_) * width_ + k], 1);
+   live_.resize(kept);
+   for (const Change& from : within_) {
+      const std::size_t row = from.cell / width_;
+      const Wide profit = Wide(least_[row]) + from.cell % width_ + pt;
+      if (const auto to = cellOf(row + wt, profit)) raise(*to, from.old);
+   }
+   // Heaviest first: a removal makes a lighter filling, which may remove again.
+   while (!rowsAbove_.empty()) {
+      if ((stop && stop()) || work > workLimit) return false;
+      const std::size_t row = rowsAbove_.top();
+      rowsAbove_.pop();
+      std::vector<Change>& changed = above_[row - radius_];
+      for (const Change& c : changed) {
+         const std::uint32_t s = cells_[c.cell];
+         const std::uint32_t done = std::max<std::uint32_t>(c.old, 1);
          if (s <= done) continue;
          work += s - done;
-         const Wide profit = Wide(least_[row]) + k;
+         const Wide profit = profitOf(c.cell);
          for (std::uint32_t j = s; j-- > done;) {
             const std::size_t to = row - static_cast<std::size_t>(d_.weight[j]);
             if (const auto cell = cellOf(to, profit - d_.profit[j])) raise(*cell, j);
          }
       }
+      changed.clear();
    }
    return true;
 }
 
-// The most profitable cell within the capacity.
+// The most profitable cell within the capacity (those that the stages dropped from the list
+// are below the known profit).
 std::optional<std::size_t> BalancedTable::bestCell() const {
    std::optional<std::size_t> best;
-   for (std::size_t row = 0; row < radius_; ++row) {
-      for (std::size_t k = width_; k-- > 0;) {
-         const std::size_t cell = row * width_ + k;
-         if (cells_[cell] == 0) continue;
-         if (!best || profitOf(cell) > profitOf(*best)) best = cell;
-         break;
-      }
+   for (const std::uint32_t cell : live_) {
+      if (!best || profitOf(cell) > profitOf(*best)) best = cell;
    }
    return best;
 }
@@ -291,7 +334,7 @@ std::optional<BalancedOptimum> balancedOptimum(const std::vector<std::int64_t>& 
    table.limitChanges(limits.changes);
    const auto start = table.cellOf(table.rowOf(d.breakWeight), d.breakProfit);
    assert(start);
-   table.at(*start) = static_cast<std::uint32_t>(d.left + 1);
+   table.start(*start, static_cast<std::uint32_t>(d.left + 1));
    std::uint64_t work = 0;
    for (std::size_t t = d.left + 1; t < d.profit.size(); ++t) {
       if (!table.addStage(t, work, limits.work, stop)) return std::nullopt;

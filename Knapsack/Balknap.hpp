@@ -6,8 +6,9 @@
 // weighs within r of the capacity, r the largest weight. A table over those weights and the
 // profits whose bound beats a known profit z holds, for each pair, the largest s such that the
 // items before s are all still packed, and a larger s dominates. It takes O(n r (U - z)) time
-// for a Dantzig bound U, whatever the capacity and the profits' range: small where the weights
-// are small and the bound is close, as on the hard classes of small coefficients.
+// at most for a Dantzig bound U, whatever the capacity and the profits' range, and in practice
+// time in proportion to the fillings the table holds, which are few where the weights are small
+// and the bound is close: the spanner classes of Pisinger's hard instances.
 #pragma once
 
 #include <cstdint>
@@ -25,7 +26,7 @@ struct BalancedOptimum {
 };
 
 struct BalancedLimits {
-   std::uint64_t cells = std::uint64_t{1} << 24;    // of the table, 4 bytes each
+   std::uint64_t cells = std::uint64_t{1} << 24;    // of the table, 8 bytes each
    std::uint64_t work = std::uint64_t{1} << 31;     // cells visited
    std::uint64_t changes = std::uint64_t{1} << 24;  // kept for the selection, 8 bytes each
 };
