@@ -10,6 +10,7 @@
 #include <new>
 #include <numeric>
 
+#include "Knapsack/Balknap.hpp"
 #include "Knapsack/ByWeight.hpp"
 #include "Knapsack/CardinalityBound.hpp"
 #include "Knapsack/ClassBound.hpp"
@@ -335,6 +336,7 @@ void Minknap::record(const ExactState& s, std::size_t step, std::uint32_t item) 
    best_.lastItem = item;
    best_.fromState = true;
    best_.paired.reset();
+   best_.formSelection.clear();
 }
 
 // Lower bounds from the states and the items outside the core (Martello, Pisinger and Toth,
@@ -451,9 +453,46 @@ void Minknap::tightenByClasses(const ExactControl& control) {
       best_.profit = free.fixedProfit + bound.selectionProfit;
       best_.fromState = false;
       best_.selection = std::move(x);
+      best_.formSelection.clear();
       setLower(best_.profit);
    }
    upper_ = std::max(lower_, std::min(upper_, onStep(free.fixedProfit + *bound.value)));
+}
+
+// Balknap on the standard form's items (its own merged items would be heavy), tried once, when
+// the merges have done 2^18 states and one for each item (its set-up sorts them all), with
+// four times their work and a sixteenth of the states' memory for each of its table and its
+// log. Where the weights are small and thousands of items are in doubt (the spanner classes:
+// 10^5 items in 10 to 31 ms, where the merges took 170 to 240 ms) it settles the optimum
+// first; elsewhere it needs 2^25 and more (multiple and almost strongly correlated items at
+// 10^4), and the one try costs a few milliseconds.
+void Minknap::tightenByBalancing(const ExactControl& control) {
+   nextBalanceWork_ = std::numeric_limits<std::uint64_t>::max();
+   const Instance& items = form_->reduced();
+   if (work_ < items.size()) {
+      nextBalanceWork_ = items.size();
+      return;
+   }
+   BalancedLimits limits;
+   limits.work = 4 * work_;
+   limits.cells = limits.changes =
+       std::min<std::uint64_t>(limits.cells, maxStates_ * bytesPerState / 16 / 8);
+   std::optional<BalancedOptimum> answer;
+   try {
+      answer = balancedOptimum(items.profits(), items.weights(), items.capacity(),
+                               std::max<std::int64_t>(lower_, 0), limits, mustEnd(control));
+   } catch (const std::bad_alloc&) {  // the merges go on without it
+      return;
+   }
+   if (!answer) return;
+   balanced_ = true;
+   if (answer->profit > lower_ && !answer->selection.empty()) {
+      best_.profit = answer->profit;
+      best_.fromState = false;
+      best_.formSelection = std::move(answer->selection);
+      setLower(best_.profit);
+   }
+   upper_ = std::max(lower_, std::min(upper_, answer->profit));
 }
 
 ExactStatus Minknap::run(const ExactControl& control) {
@@ -500,6 +539,7 @@ ExactStatus Minknap::search(const ExactControl& control) {
          }
       }
       if (work_ >= nextClassWork_) tightenByClasses(control);
+      if (work_ >= nextBalanceWork_) tightenByBalancing(control);
       if (!pending_ && work_ >= nextCompletionWork_) completeStates();
       if (states() == 0 || lower_ >= upper_) break;
       const bool hasLeft = nextLeft();
@@ -694,6 +734,7 @@ std::vector<bool> Minknap::unmerged(std::vector<bool> x) const {
 
 std::vector<bool> Minknap::ownSelection(const ExactControl& control) const {
    if (!prepared_ || best_.profit < 0) return {};
+   if (!best_.formSelection.empty()) return form_->expand(best_.formSelection);
    if (!best_.fromState) return form_->expand(unmerged(best_.selection));
    const Instance& in = *standard_;
    std::vector<bool> x(in.size(), false);

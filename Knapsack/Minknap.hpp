@@ -5,8 +5,9 @@
 // not yet added, and items are reduced by a bound before they enter. A run can be paused and
 // resumed, and takes lower bounds found elsewhere (the annealing's) to prune with. When the
 // states grow, the bound from a cardinality constraint (CardinalityBound.hpp) tightens the
-// upper bound, and proves the answer once the lower bound meets it. Equal items are merged
-// first, when many are (EqualItems.hpp).
+// upper bound, and proves the answer once the lower bound meets it; Pisinger's balanced
+// dynamic programming (Balknap.hpp) settles the instances of small weights where many items
+// are in doubt. Equal items are merged first, when many are (EqualItems.hpp).
 #pragma once
 
 #include <atomic>
@@ -103,6 +104,8 @@ public:
    std::uint64_t work() const { return work_; }
    // Items in the core so far, and items fixed by the reduction test.
    std::size_t coreSize() const { return steps_.size(); }
+   // Whether Balknap settled the optimum (tightenByBalancing()).
+   bool settledByBalancing() const { return balanced_; }
    std::size_t reduced() const { return reducedCount_; }
 
 private:
@@ -124,6 +127,8 @@ private:
       bool fromState = false;               // false: `selection` holds it
       std::optional<std::uint32_t> paired;  // an item outside the core it changes from the state's
       std::vector<bool> selection;  // the greedy fill of the break solution, kept as a fallback
+      // Balknap's selection, of the standard form itself: when not empty, the best.
+      std::vector<bool> formSelection;
    };
 
    bool prepare(const std::function<bool()>& stopped);
@@ -143,6 +148,7 @@ private:
    FreeItems freeItems() const;
    void tightenByCardinality(const ExactControl& control);
    void tightenByClasses(const ExactControl& control);
+   void tightenByBalancing(const ExactControl& control);
    void completeStates();  // pairs states with items outside the core
    ExactStatus search(const ExactControl& control);
    void startMerge(std::uint32_t item, bool removing);
@@ -208,6 +214,9 @@ private:
    // The states completed by items outside the core (completeStates()), from 2^18 states merged,
    // then each time the work doubles.
    std::uint64_t nextCompletionWork_ = std::uint64_t{1} << 18;
+   // Balknap (Balknap.hpp), once, from 2^18 states merged and one for each item.
+   std::uint64_t nextBalanceWork_ = std::uint64_t{1} << 18;
+   bool balanced_ = false;
    std::int64_t cardinalityLower_ = -1;
 };
 

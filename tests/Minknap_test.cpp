@@ -625,6 +625,24 @@ TEST(Balknap, MatchesBruteForceAndTheBellmanTable) {
    }
 }
 
+// Where the weights are small and thousands of items are in doubt, Balknap settles the
+// optimum inside the exact solver, which answers with its selection: spanner instances of
+// 4000 items against the Bellman table's value.
+TEST(Minknap, SpannerInstancesAreSettledByBalancing) {
+   for (knapsack::Family family :
+        {knapsack::Family::SpannerUncorrelated, knapsack::Family::SpannerWeaklyCorrelated}) {
+      const Instance in = knapsack::generate(family, 4000, 100, 1);
+      knapsack::DynamicProgrammingLimits valueOnly;
+      valueOnly.keepChoices = false;
+      const knapsack::ExactResult table = knapsack::solveExactly(in, valueOnly);
+      ASSERT_EQ(table.status, knapsack::ExactResult::Status::Solved);
+      expectSolved(in, table.profit, knapsack::familyName(family));
+      Minknap exact(in);
+      exact.run();
+      EXPECT_TRUE(exact.settledByBalancing()) << knapsack::familyName(family);
+   }
+}
+
 // Past its table (with nothing known, the table of 300 items spans the whole Dantzig bound),
 // its work or its stop rule it gives no answer; past the changes it keeps to recover a
 // selection, the optimum without one.
