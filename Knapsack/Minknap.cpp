@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cassert>
+#include <cstdlib>
 #include <limits>
 #include <new>
 #include <numeric>
@@ -26,7 +27,8 @@ constexpr std::size_t pollInterval = 8192;         // states merged between two 
 constexpr std::size_t firstChunk = 64;             // items sorted the first time a side runs out
 constexpr std::uint64_t cardinalityPassCost = 64;  // states merged for each free item bounded
 constexpr std::size_t setUpPoll = std::size_t{1} << 16;  // items between two looks in the set-up
-constexpr std::size_t classBoundItems = std::size_t{1} << 16;  // free items, at most
+constexpr std::size_t classBoundItems = std::size_t{1} << 16;      // free items, at most
+constexpr std::uint64_t lastBalanceWork = std::uint64_t{1} << 20;  // Balknap's second try
 
 // What ends the steps that cannot be resumed: the control's deadline, else its stop rule.
 const std::function<bool()>& mustEnd(const ExactControl& control) {
@@ -459,24 +461,32 @@ void Minknap::tightenByClasses(const ExactControl& control) {
    upper_ = std::max(lower_, std::min(upper_, onStep(free.fixedProfit + *bound.value)));
 }
 
-// Balknap on the standard form's items (its own merged items would be heavy), tried once, when
-// the merges have done 2^18 states and one for each item (its set-up sorts them all), with
-// four times their work and a sixteenth of the states' memory for each of its table and its
-// log. Where the weights are small and thousands of items are in doubt (the spanner classes:
-// 10^5 items in 10 to 31 ms, where the merges took 170 to 240 ms) it settles the optimum
-// first; elsewhere it needs 2^25 and more (multiple and almost strongly correlated items at
-// 10^4), and the one try costs a few milliseconds.
+// Balknap on the standard form's items, where equal items were merged: those instances (the
+// spanner classes: at most 20 kinds of items) have small weights and thousands of items in
+// doubt, which the merged items make heavy for the merges and leave light for Balknap (10^5
+// spanner items at R = 1000 in 8 to 50 ms, where the merges took 100 to 400 ms). Tried when
+// the merges have done 2^18 states, with as much work, and again at 2^20, once they have done
+// one for each item too (its set-up sorts them all: past 2^20 items, never). Its table and its
+// log stay within that work (clearing the table costs as much) and a sixteenth of the states'
+// memory. On the instances without merged items, tried at first, it cost up to 1.7 times the
+// merges' time (almost strongly correlated items at 10^4) and settled none.
 void Minknap::tightenByBalancing(const ExactControl& control) {
-   nextBalanceWork_ = std::numeric_limits<std::uint64_t>::max();
    const Instance& items = form_->reduced();
+   if (!merging_ || items.size() > lastBalanceWork) {
+      nextBalanceWork_ = std::numeric_limits<std::uint64_t>::max();
+      return;
+   }
    if (work_ < items.size()) {
       nextBalanceWork_ = items.size();
       return;
    }
    BalancedLimits limits;
-   limits.work = 4 * work_;
+   limits.work = nextBalanceWork_;
    limits.cells = limits.changes =
-       std::min<std::uint64_t>(limits.cells, maxStates_ * bytesPerState / 16 / 8);
+       std::min<std::uint64_t>({limits.cells, maxStates_ * bytesPerState / 16 / 8, limits.work});
+   nextBalanceWork_ = nextBalanceWork_ < lastBalanceWork
+                          ? lastBalanceWork
+                          : std::numeric_limits<std::uint64_t>::max();
    std::optional<BalancedOptimum> answer;
    try {
       answer = balancedOptimum(items.profits(), items.weights(), items.capacity(),
@@ -527,6 +537,7 @@ ExactStatus Minknap::search(const ExactControl& control) {
                                                        : std::numeric_limits<std::uint64_t>::max();
    while (true) {
       hear(control);
+      if (work_ >= nextBalanceWork_) tightenByBalancing(control);
       // The bound costs about 128 passes over the free items: it waits until the merges have
       // done as much work (at 10^6 free items it took 2 s, the merges 15 ms).
       const std::size_t free = rightFixed_ - leftFixed_;
@@ -539,7 +550,6 @@ ExactStatus Minknap::search(const ExactControl& control) {
          }
       }
       if (work_ >= nextClassWork_) tightenByClasses(control);
-      if (work_ >= nextBalanceWork_) tightenByBalancing(control);
       if (!pending_ && work_ >= nextCompletionWork_) completeStates();
       if (states() == 0 || lower_ >= upper_) break;
       const bool hasLeft = nextLeft();

@@ -214,7 +214,7 @@ private:
    // The states completed by items outside the core (completeStates()), from 2^18 states merged,
    // then each time the work doubles.
    std::uint64_t nextCompletionWork_ = std::uint64_t{1} << 18;
-   // Balknap (Balknap.hpp), once, from 2^18 states merged and one for each item.
+   // Balknap (Balknap.hpp) at 2^18 states merged, then 2^20 (tightenByBalancing()).
    std::uint64_t nextBalanceWork_ = std::uint64_t{1} << 18;
    bool balanced_ = false;
    std::int64_t cardinalityLower_ = -1;
