@@ -29,6 +29,7 @@ constexpr std::uint64_t cardinalityPassCost = 64;  // states merged for each fre
 constexpr std::size_t setUpPoll = std::size_t{1} << 16;  // items between two looks in the set-up
 constexpr std::size_t classBoundItems = std::size_t{1} << 16;      // free items, at most
 constexpr std::uint64_t lastBalanceWork = std::uint64_t{1} << 20;  // Balknap's second try
+constexpr std::size_t balanceKinds = 1024;  // merged items, at most, where Balknap is tried
 
 // What ends the steps that cannot be resumed: the control's deadline, else its stop rule.
 const std::function<bool()>& mustEnd(const ExactControl& control) {
@@ -461,18 +462,20 @@ void Minknap::tightenByClasses(const ExactControl& control) {
    upper_ = std::max(lower_, std::min(upper_, onStep(free.fixedProfit + *bound.value)));
 }
 
-// Balknap on the standard form's items, where equal items were merged: those instances (the
-// spanner classes: at most 20 kinds of items) have small weights and thousands of items in
-// doubt, which the merged items make heavy for the merges and leave light for Balknap (10^5
-// spanner items at R = 1000 in 8 to 50 ms, where the merges took 100 to 400 ms). Tried when
-// the merges have done 2^18 states, with as much work, and again at 2^20, once they have done
-// one for each item too (its set-up sorts them all: past 2^20 items, never). Its table and its
-// log stay within that work (clearing the table costs as much) and a sixteenth of the states'
-// memory. On the instances without merged items, tried at first, it cost up to 1.7 times the
-// merges' time (almost strongly correlated items at 10^4) and settled none.
+// Balknap on the standard form's items, where a few kinds of items repeat (equal items were
+// merged into at most 1024 bounded ones): those instances (the spanner classes, at most 20
+// kinds) have small weights and thousands of items in doubt, which the merged items make heavy
+// for the merges, while Balknap's table holds few fillings (10^5 spanner items at R = 1000 in
+// 10 to 50 ms, where the merges took 100 to 400 ms). Tried when the merges have done 2^18
+// states, with as much work, and again at 2^20, once they have done one for each item too
+// (its set-up sorts them all: past 2^20 items, never). Its table and its log stay within that
+// work (clearing the table costs as much) and a sixteenth of the states' memory. Tried on
+// every instance, it settled none of the others and cost up to 1.7 times the merges' time
+// (almost strongly correlated items at 10^4); on those of up to 1000 kinds (circle, multiple
+// strongly correlated at R = 1000) up to 1.6 times.
 void Minknap::tightenByBalancing(const ExactControl& control) {
    const Instance& items = form_->reduced();
-   if (!merging_ || items.size() > lastBalanceWork) {
+   if (!merging_ || merging_->merged().size() > balanceKinds || items.size() > lastBalanceWork) {
       nextBalanceWork_ = std::numeric_limits<std::uint64_t>::max();
       return;
    }
@@ -487,6 +490,10 @@ void Minknap::tightenByBalancing(const ExactControl& control) {
    nextBalanceWork_ = nextBalanceWork_ < lastBalanceWork
                           ? lastBalanceWork
                           : std::numeric_limits<std::uint64_t>::max();
+   // Its table spans twice the largest weight by the gap: skipped before its sort when that
+   // cannot fit.
+   const std::int64_t heaviest = *std::max_element(items.weights().begin(), items.weights().end());
+   if (Wide(2 * heaviest) * (Wide(upper_) - lower_ + 1) > Wide(limits.cells)) return;
    std::optional<BalancedOptimum> answer;
    try {
       answer = balancedOptimum(items.profits(), items.weights(), items.capacity(),
