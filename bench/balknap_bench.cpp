@@ -1,9 +1,10 @@
 // SPDX-License-Identifier: MIT
 // The two exact solvers side by side on Pisinger's hard classes of small coefficients (10^4
-// items, R = 1000): Minknap from scratch to its proof, and Balknap, the balanced dynamic
-// programming, from the greedy profit to the optimum with its selection. Each case runs the two
-// alternately in one process and reports their medians in milliseconds and their ratio: the
-// measure behind the solver's choice of Minknap alone.
+// items, R = 1000): the exact solver from scratch to its proof (which tries Balknap where a
+// few kinds of items repeat), and Balknap alone, the balanced dynamic programming, from the
+// greedy profit to the optimum with its selection. Each case runs the two alternately in one
+// process and reports their medians in milliseconds and their ratio: the measure behind the
+// exact solver's rule for Balknap. It exits with 1 when the two disagree.
 #include <benchmark/benchmark.h>
 
 #include <cstdint>
