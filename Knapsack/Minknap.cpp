@@ -6,7 +6,6 @@
 
 #include <algorithm>
 #include <cassert>
-#include <cstdlib>
 #include <limits>
 #include <new>
 #include <numeric>
@@ -493,7 +492,7 @@ void Minknap::tightenByBalancing(const ExactControl& control) {
    // Its table spans twice the largest weight by the gap: skipped before its sort when that
    // cannot fit.
    const std::int64_t heaviest = *std::max_element(items.weights().begin(), items.weights().end());
-   if (Wide(2 * heaviest) * (Wide(upper_) - lower_ + 1) > Wide(limits.cells)) return;
+   if (2 * Wide(heaviest) * (Wide(upper_) - lower_ + 1) > Wide(limits.cells)) return;
    std::optional<BalancedOptimum> answer;
    try {
       answer = balancedOptimum(items.profits(), items.weights(), items.capacity(),
