@@ -898,6 +898,9 @@ TEST(KnapsackExchange, FillsTheRoomByAnExchangeOfItemsFarApart) {
    EXPECT_GT(run.profit, in.capacity() + 711 * std::int64_t{1000000});
 }
 
+// The first stage comes after the set-up, the calibration and the start's steps; the same run
+// without a window step measures the rest, which a sanitized build on a loaded machine took
+// past 0.1 s.
 TEST(KnapsackWindow, EachStepKeepsToItsShareOfTheTimeBudget) {
    const Instance in = knapsack::generate(knapsack::Family::StronglyCorrelated, 10000, 100000, 1);
    for (const double budget : {0.2, 0.5}) {
@@ -910,13 +913,18 @@ TEST(KnapsackWindow, EachStepKeepsToItsShareOfTheTimeBudget) {
          if (firstStage < 0) firstStage = progress.seconds;
          lastStage = progress.seconds;
       };
+      knapsack::SolverOptions noWindow = options;
+      noWindow.windowRadius = 0;
+      knapsack::solve(in, noWindow);
+      ASSERT_GE(firstStage, 0);
+      const double withoutWindow = firstStage;
+      firstStage = -1;
       const knapsack::SolverResult r = knapsack::solve(in, options);
       ASSERT_GE(firstStage, 0);
-      // The share, plus the set-up and calibration before the first step and a row of the
-      // table after the share is spent.
-      const double most = 0.05 * budget + (testsupport::timingHolds ? 0.02 : 0.1);
-      EXPECT_LE(firstStage, most) << budget;
-      EXPECT_LE(r.seconds - lastStage, most) << budget;
+      // The share, plus a row of the table after the share is spent.
+      const double slack = testsupport::timingHolds ? 0.02 : 0.1;
+      EXPECT_LE(firstStage, withoutWindow + 0.05 * budget + slack) << budget;
+      EXPECT_LE(r.seconds - lastStage, 0.05 * budget + slack) << budget;
    }
 }
 
