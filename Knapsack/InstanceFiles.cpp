@@ -327,8 +327,9 @@ std::string readPrefix(std::istream& in) {
    return prefix;
 }
 
-constexpr Format allFormats[] = {Format::Auto,    Format::Plain, Format::Pairs,  Format::Csv,
-                                 Format::Indexed, Format::Mkp,   Format::Bounded};
+constexpr Format allFormats[] = {Format::Auto,    Format::Plain,          Format::Pairs,
+                                 Format::Csv,     Format::Indexed,        Format::Mkp,
+                                 Format::Bounded, Format::MultipleChoice, Format::Multiple};
 
 bool endsWith(const std::string& text, const std::string& end) {
    return text.size() >= end.size() && text.compare(text.size() - end.size(), end.size(), end) == 0;
@@ -421,8 +422,17 @@ std::string formatName(Format format) {
          return "mkp";
       case Format::Bounded:
          return "bounded";
+      case Format::MultipleChoice:
+         return "multiple-choice";
+      case Format::Multiple:
+         return "multiple";
    }
    return "";
+}
+
+bool isZeroOneLayout(Format format) {
+   return format == Format::Plain || format == Format::Pairs || format == Format::Csv ||
+          format == Format::Indexed;
 }
 
 std::vector<std::string> formatNames() {
@@ -513,11 +523,8 @@ Format resolveFormat(const Source& source, Format requested, std::string& note) 
 std::vector<LoadedInstance> readInstances(const Source& source, Format format,
                                           std::vector<std::string>& notes,
                                           std::vector<std::string>* skipped) {
-   if (format == Format::Mkp) {
-      throw FormatError("a multidimensional knapsack file holds no 0/1 instance");
-   }
-   if (format == Format::Bounded) {
-      throw FormatError("a bounded knapsack file holds no 0/1 instance");
+   if (format != Format::Auto && !isZeroOneLayout(format)) {
+      throw FormatError("a file in the " + formatName(format) + " layout holds no 0/1 instance");
    }
    if (format == Format::Csv || format == Format::Indexed) {
       Source whole = source;

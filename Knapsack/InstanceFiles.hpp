@@ -22,8 +22,15 @@ namespace knapsack {
 // multidimensional knapsack (Knapsack/Multidimensional/MkpFiles.hpp), which holds no 0/1
 // instance: resolveFormat() never chooses it and readInstances() refuses it. Bounded: n and the
 // capacity, then n lines "profit weight copies" (Knapsack/Bounded/BoundedFiles.hpp), likewise
-// no 0/1 instance.
-enum class Format { Auto, Plain, Pairs, Csv, Indexed, Mkp, Bounded };
+// no 0/1 instance. MultipleChoice: the number of classes and the capacity, then each class's
+// number of items and its lines "profit weight" (Knapsack/MultipleChoice/). Multiple: n and the
+// number of knapsacks m, the m capacities, then n lines "profit weight" (Knapsack/Multiple/).
+// Each model's own layouts hold no 0/1 instance (isZeroOneLayout()).
+enum class Format { Auto, Plain, Pairs, Csv, Indexed, Mkp, Bounded, MultipleChoice, Multiple };
+
+// Whether `format` is one of the 0/1 layouts (plain, pairs, CSV, indexed), which
+// readInstances() reads; Auto is not.
+bool isZeroOneLayout(Format format);
 
 // One instance as read, with where it came from.
 struct LoadedInstance {

@@ -103,6 +103,12 @@ struct SolverResult {
                                        // several (the unbounded and bounded knapsacks; its
                                        // `selection` then holds the items taken at least
                                        // once); empty for the 0/1 and multidimensional ones
+   std::vector<std::int64_t> choices;  // a multiple-choice run's item of each class, by its
+                                       // index within the class (-1 where a run that does
+                                       // not fit left a class without one); empty elsewhere
+   // A multiple-knapsack run's knapsack of each item (-1: none); its `loads` are then the
+   // knapsacks'. Empty elsewhere.
+   std::vector<std::int64_t> assignment;
 };
 
 // One run. Re-entrant: it reads the instance and keeps its own components and generator, so

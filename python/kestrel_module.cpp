@@ -191,6 +191,9 @@ py::dict runDict(const knapsack::BatchRecord& batch, const knapsack::RunRecord& 
    d["feasible"] = r.feasible;
    d["loads"] = r.loads.empty() ? py::object(py::none()) : py::object(py::cast(r.loads));
    d["counts"] = r.counts.empty() ? py::object(py::none()) : py::object(py::cast(r.counts));
+   d["choices"] = r.choices.empty() ? py::object(py::none()) : py::object(py::cast(r.choices));
+   d["assignment"] =
+       r.assignment.empty() ? py::object(py::none()) : py::object(py::cast(r.assignment));
    d["seconds"] = r.seconds;
    d["iterations"] = r.iterations;
    d["stop"] = std::string(knapsack::stopName(r.stop));
@@ -570,21 +573,27 @@ py::dict solveInstance(const PyProblem& in, std::optional<double> timeLimit,
    return solveMade(held, timeLimit, seed, runs, jobs, method, iterations, observer, onInterrupt);
 }
 
+// "a, b or c": the names an argument may take.
+std::string oneOf(const std::vector<std::string>& names) {
+   std::string text;
+   for (std::size_t i = 0; i < names.size(); ++i)
+      text += (i == 0 ? "" : i + 1 == names.size() ? " or " : ", ") + names[i];
+   return text;
+}
+
 // Every problem of a file, each as the Python type of its model: the layout's, or `problem`'s.
 py::list readInstances(const std::string& path, const std::string& format,
                        const std::string& problem) {
    using knapsack::Format;
    const std::optional<Format> requested = knapsack::formatFromName(format);
    if (!requested) {
-      throw py::value_error(
-          "format must be auto, plain, pairs, csv, indexed, mkp or bounded, not \"" + format +
-          "\"");
+      throw py::value_error("format must be " + oneOf(knapsack::formatNames()) + ", not \"" +
+                            format + "\"");
    }
    const std::vector<knapsack::Model> models = knapsack::allModels();
    if (problem != "auto" && !knapsack::modelNamed(models, problem)) {
-      throw py::value_error(
-          "problem must be auto, 0-1, multidimensional, bounded or unbounded, not \"" + problem +
-          "\"");
+      throw py::value_error("problem must be " + oneOf(knapsack::problemNames(models)) +
+                            ", not \"" + problem + "\"");
    }
    try {
       knapsack::Source source = knapsack::openSource(path, *requested == Format::Auto);

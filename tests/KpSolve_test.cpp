@@ -353,8 +353,8 @@ TEST(KpSolveMkp, BothLayoutsAreRecognisedAndTheRecordsCarryCapacitiesAndLoads) {
    EXPECT_NE(csv.out.find("one.txt,one.txt,mkp,3,,solver,1,1,,18,18,16,true,"), std::string::npos)
        << csv.out;
    // m, the capacities, the loads and the items at the end of the row (once absent), then the
-   // copies (none: one of each at most).
-   EXPECT_NE(csv.out.find(",proved,18,3,2,8 9,8 8,0 2,,multidimensional\n"), std::string::npos)
+   // copies (none: one of each at most), the model, no choices and no assignment.
+   EXPECT_NE(csv.out.find(",proved,18,3,2,8 9,8 8,0 2,,multidimensional,,\n"), std::string::npos)
        << csv.out;
 }
 
@@ -452,10 +452,12 @@ TEST(KpSolveReport, TheItemListIsBoundedCompleteOrLeftOutAsAsked) {
       EXPECT_EQ(run.out.substr(run.out.find("best solution: ")), c.line) << run.out;
    }
    const RunResult csv = runProgram(KP_SOLVE, dir.path(), {"-s", "1", "-o", "csv", "five.txt"});
-   EXPECT_NE(csv.out.find(",schema_version,m,capacities,loads,items,counts,problem\n"),
-             std::string::npos);
-   // schema_version, no m, capacities or loads, the items, no copies
-   const std::string row = ",3,,,,0 1 2 4,,0-1\n";
+   EXPECT_NE(
+       csv.out.find(",schema_version,m,capacities,loads,items,counts,problem,choices,assignment\n"),
+       std::string::npos);
+   // schema_version, no m, capacities or loads, the items, no copies, the model, no choices or
+   // assignment
+   const std::string row = ",3,,,,0 1 2 4,,0-1,,\n";
    EXPECT_EQ(csv.out.substr(csv.out.size() - row.size()), row) << csv.out;
    // 603 items of 10^4: the count, the first ranges and the last within a line.
    const RunResult large =

@@ -115,6 +115,10 @@ class _Outcome(_NotADict):
     loads: Optional[List[int]]  #: a multidimensional run's load in each constraint, else None
     #: the copies taken of each item where items have several (problem "unbounded"), else None
     counts: Optional[List[int]]
+    #: a multiple-choice run's item of each class, by its index within the class, else None
+    choices: Optional[List[int]]
+    #: a multiple-knapsack run's knapsack of each item (-1: none), else None
+    assignment: Optional[List[int]]
 
 
 @dataclasses.dataclass(frozen=True, eq=True, slots=True)

@@ -74,6 +74,8 @@ class _Outcome:
     gap_percent: Optional[float]
     loads: Optional[List[int]]
     counts: Optional[List[int]]
+    choices: Optional[List[int]]
+    assignment: Optional[List[int]]
     def __getitem__(self, key: Any) -> Any: ...
 
 @dataclass(frozen=True, slots=True)

@@ -313,7 +313,7 @@ int kpsolve::runProgramMethod(const Options& given) {
          throw InstanceError(
              "an indexed instance file; --method program reads one plain or pairs instance");
       }
-      if (format == kpsolve::Format::Mkp || format == kpsolve::Format::Bounded) {
+      if (!knapsack::isZeroOneLayout(format)) {
          throw InstanceError("a file in the " + knapsack::formatName(format) +
                              " layout; --method program reads one plain or pairs instance");
       }

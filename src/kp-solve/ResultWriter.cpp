@@ -118,6 +118,8 @@ Json runJson(const BatchRecord& batch, std::size_t i) {
    record["weight"] = r.weight;
    if (!batch.capacities.empty()) record["loads"] = r.loads;
    if (!r.counts.empty()) record["counts"] = r.counts;
+   if (!r.choices.empty()) record["choices"] = r.choices;
+   if (!r.assignment.empty()) record["assignment"] = r.assignment;
    record["feasible"] = r.feasible;
    record["seconds"] = r.seconds;
    record["iterations"] = run.countsIterations ? Json(r.iterations) : Json(nullptr);
@@ -291,7 +293,7 @@ const char* const csvHeader =
     "instance,file,format,n,capacity,method,run,seed,annealing_seed,value,profit,weight,feasible,"
     "seconds,iterations,stop,proven_optimal,bound,exact_seconds,gap_percent,greedy,"
     "dantzig_bound,upper_bound,optimum,optimum_source,file_z,schema_version,m,capacities,loads,"
-    "items,counts,problem\n";
+    "items,counts,problem,choices,assignment\n";
 
 void writeCsv(std::ostream& out, const BatchRecord& b) {
    for (std::size_t i = 0; i < b.runs.size(); ++i) {
@@ -325,7 +327,8 @@ void writeCsv(std::ostream& out, const BatchRecord& b) {
          separator = " ";
       }
       // The copies of each item, where items have several.
-      out << ',' << spaced(r.counts) << ',' << b.problem << '\n';
+      out << ',' << spaced(r.counts) << ',' << b.problem << ',' << spaced(r.choices) << ','
+          << spaced(r.assignment) << '\n';
    }
 }
 

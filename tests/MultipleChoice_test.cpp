@@ -1,0 +1,3 @@
+// SPDX-License-Identifier: MIT
+// Tests of the MultipleChoice model.
+#include <gtest/gtest.h>
