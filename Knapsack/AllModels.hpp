@@ -8,6 +8,8 @@
 
 #include "Knapsack/Bounded/BoundedProblem.hpp"
 #include "Knapsack/Multidimensional/MkpProblem.hpp"
+#include "Knapsack/Multiple/MultipleProblem.hpp"
+#include "Knapsack/MultipleChoice/MultipleChoiceProblem.hpp"
 #include "Knapsack/Problem.hpp"
 #include "Knapsack/Unbounded/UnboundedProblem.hpp"
 #include "Knapsack/ZeroOne/ZeroOneProblem.hpp"
@@ -15,8 +17,12 @@
 namespace knapsack {
 
 inline std::vector<Model> allModels() {
-   return {zeroOneModel(), mkp::multidimensionalModel(), bounded::boundedModel(),
-           unbounded::unboundedModel()};
+   return {zeroOneModel(),
+           mkp::multidimensionalModel(),
+           bounded::boundedModel(),
+           unbounded::unboundedModel(),
+           multiplechoice::multipleChoiceModel(),
+           multiple::multipleModel()};
 }
 
 }  // namespace knapsack
