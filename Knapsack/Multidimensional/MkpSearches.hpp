@@ -1,0 +1,3 @@
+// SPDX-License-Identifier: MIT
+// The framework's searches beyond the annealing on the multidimensional knapsack.
+#pragma once
