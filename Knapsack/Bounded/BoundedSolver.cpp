@@ -147,10 +147,16 @@ BoundedResult solveBounded(const BoundedInstance& instance, const SolverOptions&
       result.stop = Stop::Infeasible;
       return result;
    }
-   BoundedChoice best(form, startOf(form, options));
+   // The greedy start ranks every type, in O(n log n): 0.1 s at 10^6 types, past a budget of
+   // 0.05 s. The exact solver's answer is at least its own greedy choice, made on the part of
+   // the ranking it needs, so a run that starts with it takes that instead.
+   const bool exactFirst = options.method != Method::Anneal;
+   BoundedChoice best(form, exactFirst && options.start == Start::Greedy
+                                ? std::vector<Count>(form.types.size(), 0)
+                                : startOf(form, options));
    Profit bound = *martelloTothBound(instance);
    bool exactMemory = false;
-   if (options.method != Method::Anneal) {
+   if (exactFirst) {
       const double until =
           options.method == Method::Exact ? options.timeLimit : options.timeLimit / 2;
       ExactOptions exact;
@@ -171,8 +177,11 @@ BoundedResult solveBounded(const BoundedInstance& instance, const SolverOptions&
    const Profit target = std::min(bound, options.knownOptimum.value_or(bound)) - form.baseProfit;
    std::optional<kestrel::AnnealingStop> reason;
    const bool budget = options.timeLimit > 0 || options.iterations > 0;
-   if (options.method != Method::Exact && budget && best.profit() < target && !userStop() &&
-       !form.types.empty()) {
+   // The annealing's set-up ranks the types for its core (O(n log n)): it is not begun once the
+   // time is up.
+   const bool timeLeft = options.timeLimit == 0 || clock.inSecs() < options.timeLimit;
+   if (options.method != Method::Exact && budget && timeLeft && best.profit() < target &&
+       !userStop() && !form.types.empty()) {
       const double left =
           options.timeLimit > 0 ? std::max(1e-3, options.timeLimit - clock.inSecs()) : 0;
       kestrel::AnnealingStop why = kestrel::AnnealingStop::TimeBudget;
