@@ -7,6 +7,36 @@
 
 namespace knapsack {
 
+namespace {
+
+struct NamedMethod {
+   Method method;
+   const char* name;
+};
+constexpr NamedMethod methodNames[] = {{Method::Prove, "solver"},
+                                       {Method::Anneal, "anneal"},
+                                       {Method::Exact, "exact"},
+                                       {Method::LateAcceptance, "late-acceptance"},
+                                       {Method::Tabu, "tabu"},
+                                       {Method::IteratedLocalSearch, "iterated-local-search"},
+                                       {Method::ParallelTempering, "parallel-tempering"}};
+
+}  // namespace
+
+std::string methodName(Method method) {
+   for (const NamedMethod& m : methodNames) {
+      if (m.method == method) return m.name;
+   }
+   return "";
+}
+
+std::optional<Method> methodNamed(const std::string& name) {
+   for (const NamedMethod& m : methodNames) {
+      if (name == m.name) return m.method;
+   }
+   return std::nullopt;
+}
+
 BatchRecord recordOf(const PreparedInstance& prepared, const InstanceBounds& bounds,
                      const std::string& method) {
    const Instance& instance = prepared.original();
@@ -17,8 +47,11 @@ BatchRecord recordOf(const PreparedInstance& prepared, const InstanceBounds& bou
    if (bounds.greedy) batch.greedy = bounds.greedyProfit;
    if (bounds.dantzig) batch.dantzigBound = bounds.dantzig->value;
    batch.dantzig = bounds.dantzig;
-   // The annealing alone proves only what the Dantzig floor shows: U2 is the better bound.
-   if (method == "anneal") batch.upperBound = martelloTothBound(prepared);
+   // A search alone proves only what the Dantzig floor shows: U2 is the better bound.
+   const std::optional<Method> named = methodNamed(method);
+   if (named && (*named == Method::Anneal || isSearchAlone(*named))) {
+      batch.upperBound = martelloTothBound(prepared);
+   }
    return batch;
 }
 

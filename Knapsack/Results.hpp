@@ -62,9 +62,15 @@ struct BatchRecord {
    bool interrupted = false;  // Ctrl-C ended the batch early
 };
 
+// The name of a solver's method in the records and on kp-solve's command line: "solver",
+// "anneal", "exact", "late-acceptance", "tabu", "iterated-local-search", "parallel-tempering".
+std::string methodName(Method method);
+// The method of such a name; none for another.
+std::optional<Method> methodNamed(const std::string& name);
+
 // A record of `prepared`'s instance with its greedy and Dantzig bounds (`bounds`, which
-// boundsOf(prepared) gives); for the annealing alone (`method` "anneal") also the Martello-Toth
-// bound, the best it proves.
+// boundsOf(prepared) gives); for a search alone (`method` "anneal" or a search of
+// isSearchAlone()) also the Martello-Toth bound, the best it proves.
 BatchRecord recordOf(const PreparedInstance& prepared, const InstanceBounds& bounds,
                      const std::string& method);
 

@@ -24,7 +24,19 @@ enum class Method {
    Prove,   // the exact solver and the annealing together, until the answer is proved
    Anneal,  // the annealing alone
    Exact,   // the exact solver alone
+   // The framework's other searches, each alone on the model's own moves: they prove only
+   // what reaching the model's bound shows.
+   LateAcceptance,       // late acceptance hill climbing
+   Tabu,                 // tabu search over a sample of moves
+   IteratedLocalSearch,  // descents from perturbed local optima
+   ParallelTempering,    // replicas at a ladder of temperatures, in threads
 };
+
+// Whether `method` is one of the searches beyond the annealing, run alone.
+inline bool isSearchAlone(Method method) {
+   return method == Method::LateAcceptance || method == Method::Tabu ||
+          method == Method::IteratedLocalSearch || method == Method::ParallelTempering;
+}
 
 // The state of a run at the end of a temperature stage, in the original instance's values.
 struct Progress {
@@ -67,9 +79,19 @@ struct SolverOptions {
    std::size_t windowRadius = 200;  // ranks on each side of the break item solved exactly from
                                     // the greedy start and after the last cycle; 0: never
    std::uint64_t windowBits = std::uint64_t{1}
-                              << 26;          // the largest table of that step (8 MiB);
-                                              // a small budget takes a smaller one (see solve())
-   double endAcceptance = 1e-6;               // and at the end of each cycle
+                              << 26;  // the largest table of that step (8 MiB);
+                                      // a small budget takes a smaller one (see solve())
+   double endAcceptance = 1e-6;       // and at the end of each cycle
+   // The knobs of the searches alone (isSearchAlone()).
+   std::uint64_t historyLength = 1000;        // late acceptance: iterations between a value and its
+                                              // comparison
+   std::uint64_t tabuTenure = 10;             // tabu search: moves an item stays tabu
+   std::uint64_t tabuSample = 20;             // and moves drawn each step, the best of them made
+   std::uint64_t perturbation = 3;            // iterated local search: moves of each kick
+   std::size_t replicas = 8;                  // parallel tempering: the ladder's length, its
+                                              // temperatures calibrated on the start
+   unsigned searchThreads = 1;                // and the threads that move them; the answer under an
+                                              // iteration budget does not depend on it
    std::optional<std::int64_t> knownOptimum;  // also ends the annealing when reached (stop
                                               // "target": it proves nothing)
    std::function<bool()> stopRequested;       // asked after every stage; may be empty

@@ -7,6 +7,7 @@
 
 #include "Knapsack/InstanceIo.hpp"
 #include "Knapsack/Multidimensional/MkpFiles.hpp"
+#include "Knapsack/Multidimensional/MkpSearches.hpp"
 #include "Knapsack/Multidimensional/MkpSolver.hpp"
 
 namespace knapsack::mkp {
@@ -18,6 +19,29 @@ std::string MkpProblem::shape() const {
 }
 
 std::string MkpProblem::solverText(const SolverOptions& options) const {
+   if (isSearchAlone(options.method)) {
+      const char* start = options.start == Start::Random  ? "a random start repaired"
+                          : options.start == Start::Empty ? "an empty start"
+                                                          : "start rounded from it";
+      std::string what;
+      switch (options.method) {
+         case Method::LateAcceptance:
+            what = "late acceptance alone, history " + std::to_string(options.historyLength);
+            break;
+         case Method::Tabu:
+            what = "tabu search alone, tenure " + std::to_string(options.tabuTenure) + ", sample " +
+                   std::to_string(options.tabuSample);
+            break;
+         case Method::IteratedLocalSearch:
+            what = "iterated local search alone, kicks of " + std::to_string(options.perturbation) +
+                   " moves";
+            break;
+         default:
+            what = "parallel tempering alone, " + std::to_string(options.replicas) + " replicas";
+            break;
+      }
+      return what + ", with the linear relaxation's bound, " + start;
+   }
    const bool exact = runsBranchAndBound(optionsOf(options));
    return std::string("annealing") + (exact ? " and a branch and bound" : "") +
           " with the linear relaxation's bound, start rounded from it";
@@ -60,6 +84,7 @@ SolverResult MkpProblem::solve(const SolverOptions& options, const PhaseHook& ph
       phase(relaxed ? "searching, bound " + std::to_string(upperBound(*relaxed))
                     : std::string("searching, without the relaxation's bound"));
    }
+   if (isSearchAlone(mine.method)) return searchMkp(loaded.instance, mine, relaxed);
    return solveMkp(loaded.instance, optionsOf(mine), relaxed);
 }
 

@@ -24,7 +24,9 @@ public:
    std::size_t size() const override { return instance_.size(); }
    std::string shape() const override;
    std::string solverText(const SolverOptions& options) const override;
-   bool solves(Method) const override { return true; }
+   bool solves(Method m) const override {
+      return m == Method::Prove || m == Method::Anneal || m == Method::Exact;
+   }
    bool pairsThreads() const override { return false; }
    std::optional<double> relaxationBound() const override;
    SolverResult solve(const SolverOptions& options, const PhaseHook& phase = {}) const override;

@@ -4,6 +4,8 @@
 #include <algorithm>
 #include <chrono>
 
+#include "Knapsack/ZeroOne/Searches/ZeroOneSearches.hpp"
+
 namespace knapsack {
 
 std::string ZeroOneProblem::shape() const {
@@ -15,9 +17,30 @@ std::string ZeroOneProblem::solverText(const SolverOptions& options) const {
    const char* start = options.start == Start::Random  ? "random"
                        : options.start == Start::Empty ? "empty"
                                                        : "greedy";
-   return std::string(options.method == Method::Anneal ? "annealing alone"
-                                                       : "exact solver and annealing") +
-          ", " + start + " start";
+   std::string what = "exact solver and annealing";
+   switch (options.method) {
+      case Method::Anneal:
+         what = "annealing alone";
+         break;
+      case Method::LateAcceptance:
+         what = "late acceptance alone, history " + std::to_string(options.historyLength);
+         break;
+      case Method::Tabu:
+         what = "tabu search alone, tenure " + std::to_string(options.tabuTenure) + ", sample " +
+                std::to_string(options.tabuSample);
+         break;
+      case Method::IteratedLocalSearch:
+         what = "iterated local search alone, kicks of " + std::to_string(options.perturbation) +
+                " moves";
+         break;
+      case Method::ParallelTempering:
+         what = "parallel tempering alone, " + std::to_string(options.replicas) + " replicas";
+         break;
+      case Method::Prove:
+      case Method::Exact:
+         break;
+   }
+   return what + ", " + start + " start";
 }
 
 const ZeroOneProblem::SetUp& ZeroOneProblem::setUp() const {
@@ -42,6 +65,7 @@ SolverResult ZeroOneProblem::solve(const SolverOptions& options, const PhaseHook
    const SetUp& s = setUp();
    SolverOptions mine = options;  // the budget covers the ranking and bounds too
    if (mine.timeLimit > 0) mine.timeLimit = std::max(1e-3, mine.timeLimit - s.seconds);
+   if (isSearchAlone(mine.method)) return searchAlone(*s.prepared, mine);
    return knapsack::solve(*s.prepared, mine);
 }
 

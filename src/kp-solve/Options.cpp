@@ -20,6 +20,7 @@
 
 #include "Kestrel/Lexmill/Escape.hpp"
 #include "Knapsack/AllModels.hpp"
+#include "Knapsack/Results.hpp"
 
 namespace kpsolve {
 
@@ -112,7 +113,10 @@ const char* const kDescription =
     "the budget ends first, the answer is the better of the two with the exact solver's bound. "
     "--method anneal runs the annealing alone (from the greedy selection, moves priced in "
     "constant time, cycles that alternate between the feasible space and a mild penalty on "
-    "excess weight); --exact runs the exact solver alone. --method program runs the program's "
+    "excess weight); --exact runs the exact solver alone. --method late-acceptance, tabu, "
+    "iterated-local-search or parallel-tempering runs that search of the framework alone on "
+    "the model's own moves (0/1 and multidimensional knapsacks), staying in the feasible "
+    "space, with the same records, budgets and seeds. --method program runs the program's "
     "own annealing instead (random start, one flip per iteration, the program's fixed "
     "schedule), with its parameters open, on one instance file.";
 
@@ -177,9 +181,11 @@ Options parseOptions(int argc, const char* const* argv) {
        ->required()
        ->type_name("FILE");
    app.add_option("-m,--method", method,
-                  "the method: the solver (exact solver and annealing), its annealing alone, or "
-                  "the program's annealing")
-       ->check(CLI::IsMember({"solver", "anneal", "program"}))
+                  "the method: the solver (exact solver and annealing), its annealing alone, "
+                  "another search alone (late acceptance, tabu search, iterated local search, "
+                  "parallel tempering), or the program's annealing")
+       ->check(CLI::IsMember({"solver", "anneal", "late-acceptance", "tabu",
+                              "iterated-local-search", "parallel-tempering", "program"}))
        ->capture_default_str();
    app.add_option("-f,--format", format, "the layout of the instance files (see below)")
        ->check(CLI::IsMember(knapsack::formatNames()))
@@ -226,6 +232,36 @@ Options parseOptions(int argc, const char* const* argv) {
           "its bound and the annealing goes on")
        ->check(CLI::Range(std::size_t{1}, std::size_t{1} << 40))
        ->type_name("MIB");
+   const knapsack::SolverOptions knobs;
+   app.add_option("--history", o.history,
+                  "(late-acceptance) iterations between a value and the one it is compared "
+                  "with (default " +
+                      std::to_string(knobs.historyLength) + ")")
+       ->check(CLI::Range(std::uint64_t{1}, std::uint64_t{1} << 30))
+       ->type_name("N");
+   app.add_option("--tenure", o.tenure,
+                  "(tabu) moves an item, or a pair swapped, stays tabu (default " +
+                      std::to_string(knobs.tabuTenure) + "; 0: none)")
+       ->check(CLI::Range(std::uint64_t{0}, std::uint64_t{1} << 20))
+       ->type_name("N");
+   app.add_option("--sample", o.sample,
+                  "(tabu) moves drawn each step, the best admissible one made (default " +
+                      std::to_string(knobs.tabuSample) + ")")
+       ->check(CLI::Range(std::uint64_t{1}, std::uint64_t{1} << 20))
+       ->type_name("N");
+   app.add_option("--perturbation", o.perturbation,
+                  "(iterated-local-search) random moves of each kick from the accepted local "
+                  "optimum (default " +
+                      std::to_string(knobs.perturbation) + ")")
+       ->check(CLI::Range(std::uint64_t{1}, std::uint64_t{1} << 20))
+       ->type_name("N");
+   app.add_option("--replicas", o.replicas,
+                  "(parallel-tempering) replicas on the ladder of temperatures, calibrated on "
+                  "the start (default " +
+                      std::to_string(knobs.replicas) +
+                      "); they move in threads of --jobs, with the same answer")
+       ->check(CLI::Range(std::size_t{1}, std::size_t{1024}))
+       ->type_name("N");
    app.add_flag("-x,--exact", o.exact,
                 "the solver: the exact solver alone, with no time limit unless -t gives one; "
                 "the program: also compute the optimum by dynamic programming (see below)");
@@ -283,7 +319,9 @@ Options parseOptions(int argc, const char* const* argv) {
 
    o.method = method == "program"  ? Method::Program
               : method == "anneal" ? Method::Anneal
-                                   : Method::Solver;
+              : method == "solver" ? Method::Solver
+                                   : Method::Search;
+   if (o.method == Method::Search) o.search = *knapsack::methodNamed(method);
    o.format = *knapsack::formatFromName(format);
    o.output = outputs.at(output);
    o.items = items == "full"   ? ItemList::Full
@@ -315,8 +353,23 @@ Options parseOptions(int argc, const char* const* argv) {
       }
    }
    if (program && o.trustZ) throw UsageError("--trust-z applies only to the solver's methods");
-   if (o.method == Method::Anneal && o.exact) {
-      throw UsageError("--exact runs the exact solver alone: it excludes --method anneal");
+   if ((o.method == Method::Anneal || o.method == Method::Search) && o.exact) {
+      throw UsageError("--exact runs the exact solver alone: it excludes --method " + method);
+   }
+   // Each search's knobs only with it.
+   struct Knob {
+      const char* option;
+      knapsack::Method method;
+   };
+   for (const Knob& knob :
+        {Knob{"--history", knapsack::Method::LateAcceptance},
+         Knob{"--tenure", knapsack::Method::Tabu}, Knob{"--sample", knapsack::Method::Tabu},
+         Knob{"--perturbation", knapsack::Method::IteratedLocalSearch},
+         Knob{"--replicas", knapsack::Method::ParallelTempering}}) {
+      if (app.count(knob.option) && (o.method != Method::Search || o.search != knob.method)) {
+         throw UsageError(std::string(knob.option) + " applies only to --method " +
+                          knapsack::methodName(knob.method));
+      }
    }
    if (o.exact && !program && (app.count("--iterations") || app.count("--init"))) {
       throw UsageError("--exact runs the exact solver alone: it takes no --iterations or --init");

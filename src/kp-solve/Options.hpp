@@ -29,8 +29,9 @@ enum class Output { Text, Csv, Json, JsonLines };
 enum class ItemList { Summary, Full, None };
 
 // The solver (the default: the exact solver and the annealing until the answer is proved), the
-// solver's annealing alone, or the program's own annealing with its parameters.
-enum class Method { Solver, Anneal, Program };
+// solver's annealing alone, one of the framework's other searches alone (Options::search says
+// which), or the program's own annealing with its parameters.
+enum class Method { Solver, Anneal, Search, Program };
 
 using knapsack::Format;
 
@@ -43,7 +44,14 @@ struct Seeds {
 
 struct Options {
    Method method = Method::Solver;
-   std::vector<std::string> instances;  // the instance files ("-": standard input)
+   knapsack::Method search = knapsack::Method::Prove;  // with Method::Search, the search
+   // The searches' knobs, as given (none: the library's default).
+   std::optional<std::uint64_t> history;       // late acceptance's history length
+   std::optional<std::uint64_t> tenure;        // tabu search's tenure
+   std::optional<std::uint64_t> sample;        // and its sample of moves each step
+   std::optional<std::uint64_t> perturbation;  // iterated local search's kick
+   std::optional<std::size_t> replicas;        // parallel tempering's ladder
+   std::vector<std::string> instances;         // the instance files ("-": standard input)
    Format format = Format::Auto;
    std::string problem = "auto";          // the model; auto: the one the file's layout says
    std::optional<Seeds> seeds;            // none: the clock and the device

@@ -48,10 +48,6 @@ double secondsSince(std::chrono::steady_clock::time_point start) {
    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
 }
 
-std::string methodName(const Options& o) {
-   return o.exact ? "exact" : o.method == Method::Anneal ? "anneal" : "solver";
-}
-
 void printHeader(std::ostream& out, const Options& o, const knapsack::SolverOptions& base,
                  const Job& job, std::uint32_t seed) {
    const double timeLimit = o.timeLimitOr(knapsack::SolverOptions{}.timeLimit);
@@ -84,6 +80,27 @@ Json parametersOf(const Options& o) {
    parameters["runs"] = o.runs;
    parameters["exact"] = o.exact;
    parameters["trust_z"] = o.trustZ;
+   // A search's own knobs, as the run took them.
+   const knapsack::SolverOptions knobs;
+   switch (o.method == Method::Search ? o.search : knapsack::Method::Prove) {
+      case knapsack::Method::LateAcceptance:
+         parameters["history"] = o.history.value_or(knobs.historyLength);
+         break;
+      case knapsack::Method::Tabu:
+         parameters["tenure"] = o.tenure.value_or(knobs.tabuTenure);
+         parameters["sample"] = o.sample.value_or(knobs.tabuSample);
+         break;
+      case knapsack::Method::IteratedLocalSearch:
+         parameters["perturbation"] = o.perturbation.value_or(knobs.perturbation);
+         break;
+      case knapsack::Method::ParallelTempering:
+         parameters["replicas"] = o.replicas.value_or(knobs.replicas);
+         break;
+      case knapsack::Method::Prove:
+      case knapsack::Method::Anneal:
+      case knapsack::Method::Exact:
+         break;
+   }
    return parameters;
 }
 
@@ -194,7 +211,13 @@ knapsack::SolverOptions baseOptions(const Options& o) {
    knapsack::SolverOptions base;
    base.method = o.exact                      ? knapsack::Method::Exact
                  : o.method == Method::Anneal ? knapsack::Method::Anneal
+                 : o.method == Method::Search ? o.search
                                               : knapsack::Method::Prove;
+   if (o.history) base.historyLength = *o.history;
+   if (o.tenure) base.tabuTenure = *o.tenure;
+   if (o.sample) base.tabuSample = *o.sample;
+   if (o.perturbation) base.perturbation = *o.perturbation;
+   if (o.replicas) base.replicas = *o.replicas;
    base.timeLimit = o.iterations > 0 && !o.timeLimit ? 0 : o.timeLimitOr(base.timeLimit);
    if (o.exact) base.timeLimit = o.timeLimit.value_or(0);
    base.iterations = o.iterations;
@@ -224,10 +247,14 @@ bool readFile(const Options& o, const std::vector<knapsack::Model>& models,
                    << " (choose with --format)" << std::endl;
       }
       for (const knapsack::LoadedProblem& loaded : problems) {
-         if (!loaded.problem->solves(base.method)) {
+         if (loaded.problem->solves(base.method)) continue;
+         if (base.method == knapsack::Method::Exact) {
             throw knapsack::FormatError("the " + loaded.problem->model() +
                                         " knapsack has no exact solver alone (--exact)");
          }
+         throw knapsack::FormatError(
+             "the " + loaded.problem->model() + " knapsack is not solved by --method " +
+             knapsack::methodName(base.method) + " (the 0-1 and multidimensional ones are)");
       }
       const double read = secondsSince(started);
       for (knapsack::LoadedProblem& loaded : problems) {
@@ -318,14 +345,21 @@ int runSolverMethod(const Options& o) {
    // Two threads a run where a model gives its exact solver one of its own, else one.
    const bool pairs = std::any_of(
        jobs.begin(), jobs.end(), [](const Job& job) { return job.loaded.problem->pairsThreads(); });
-   const std::size_t threads = knapsack::runThreads(base, allowed, tasks, pairs);
+   // Parallel tempering moves its replicas in threads of their own: each run takes its share of
+   // the threads allowed, at most one a replica, and fewer runs go at once.
+   std::size_t perRun = 1;
+   if (base.method == knapsack::Method::ParallelTempering) {
+      perRun = std::clamp<std::size_t>(allowed / tasks, 1, base.replicas);
+      base.searchThreads = static_cast<unsigned>(perRun);
+   }
+   const std::size_t threads = knapsack::runThreads(base, allowed / perRun, tasks, pairs);
    // The caller's thread brings the status line of a phase without stages up to date.
    std::function<void()> tick;
    if (statusLine.shows()) tick = [&] { statusLine.tick(); };
    knapsack::forEachTask(tasks, threads, solveTask, tick);
    statusLine.clear();
    for (Job& job : jobs) {
-      knapsack::BatchRecord record = job.loaded.problem->record(methodName(o));
+      knapsack::BatchRecord record = job.loaded.problem->record(knapsack::methodName(base.method));
       record.name = job.loaded.name;
       record.file = job.loaded.file;
       record.format = job.loaded.format;
