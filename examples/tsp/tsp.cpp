@@ -1,95 +1,130 @@
 // SPDX-License-Identifier: MIT
-// A travelling-salesman tour of eight cities on a circle, minimised by the framework's basic
-// simulated annealing: the problem is four free functions plugged into the adapters.
+// The tutorial's program: 30 cities at random angles on a circle, whose shortest tour goes
+// round it, and each of the framework's searches run on them from the same tour, within the
+// same budget, until it finds that tour. Prints what each found; exits with 1 if one did not.
+#include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <cstdlib>
 #include <iostream>
 #include <memory>
 #include <numeric>
-#include <random>
-#include <utility>
-#include <vector>
+#include <string>
 
-#include "Kestrel/Evaluation.hpp"
-#include "Kestrel/Heuristics/SA/BasicSimulatedAnnealing.hpp"
-#include "Kestrel/InitialSearch.hpp"
+#include "Cities.hpp"
+#include "Kestrel/Heuristics/IteratedLocalSearch/IteratedLocalSearch.hpp"
+#include "Kestrel/Heuristics/LateAcceptance/LateAcceptance.hpp"
+#include "Kestrel/Heuristics/ParallelTempering/ParallelTempering.hpp"
+#include "Kestrel/Heuristics/SA/SimulatedAnnealing.hpp"
+#include "Kestrel/Heuristics/TabuSearch/TabuSearch.hpp"
 #include "Kestrel/RandGen.hpp"
 #include "Kestrel/StopCriteria.hpp"
-#include "Plumage/FConstructive.hpp"
-#include "Plumage/FEvaluator.hpp"
-#include "Plumage/FMove.hpp"
-#include "Plumage/FNS.hpp"
+#include "Kestrel/Xoshiro256.hpp"
+#include "Plumage/CallableEvaluator.hpp"
+#include "TwoOpt.hpp"
 
-using Tour = std::vector<int>;  // the cities in visiting order; the tour returns to the first
-using ESolutionTSP = std::pair<Tour, kestrel::Evaluation<double>>;
-
-// The instance: city i sits at angle 2*pi*i/8 on the unit circle, so the best tour goes round.
-const int cities = 8;
-const double pi = std::acos(-1.0);
-double x(int c) { return std::cos(2 * pi * c / cities); }
-double y(int c) { return std::sin(2 * pi * c / cities); }
-const double optimum = cities * 2 * std::sin(pi / cities);
-
-std::mt19937 problemRandom;  // the problem functions' own random source
-
-// 1. Evaluate: the length of the closed tour.
-kestrel::Evaluation<double> tourLength(const Tour& t) {
-   double length = 0;
-   for (int i = 0; i < cities; ++i) {
-      const int a = t[i], b = t[(i + 1) % cities];
-      length += std::hypot(x(a) - x(b), y(a) - y(b));
+// `n` cities at angles drawn with `seed` on the unit circle, numbered in no particular order,
+// and the shortest tour through them: round the circle, by angle.
+Cities onACircle(int n, std::uint64_t seed) {
+   kestrel::Xoshiro256 draw(seed);
+   Cities cities;
+   for (int c = 0; c < n; ++c) {
+      const double angle = 2 * std::acos(-1.0) * draw.rand01();
+      cities.x.push_back(std::cos(angle));
+      cities.y.push_back(std::sin(angle));
    }
-   return kestrel::Evaluation<double>(length);
+   return cities;
 }
-
-// 2. Construct: a random tour that starts at city 0.
-std::optional<Tour> randomTour(double /*timelimit*/) {
-   Tour t(cities);
+Tour roundTheCircle(const Cities& cities) {
+   Tour t(cities.count());
    std::iota(t.begin(), t.end(), 0);
-   std::shuffle(t.begin() + 1, t.end(), problemRandom);
+   const auto angle = [&](int c) { return std::atan2(cities.y[c], cities.x[c]); };
+   std::sort(t.begin(), t.end(), [&](int a, int b) { return angle(a) < angle(b); });
    return t;
 }
 
-// 3. Move data: swap the cities at two positions. The adapter prints it, so it needs <<.
-struct Swap {
-   int i, j;
-};
-std::ostream& operator<<(std::ostream& os, const Swap& s) { return os << s.i << ' ' << s.j; }
-
-Swap applySwap(const Swap& s, ESolutionTSP& se) {
-   std::swap(se.first[s.i], se.first[s.j]);
-   return s;  // swapping again undoes it
-}
-
-// City 0 stays first, and a swap of a position with itself changes nothing: such moves are
-// refused, and the annealing simply draws again next iteration.
-bool swapApplies(const Swap& s, const ESolutionTSP&) { return s.i != s.j && s.i > 0 && s.j > 0; }
-
-// 4. Neighbourhood: a random swap of two positions.
-kestrel::uptr<kestrel::Move<ESolutionTSP>> randomSwap(const ESolutionTSP&) {
-   std::uniform_int_distribution<int> position(0, cities - 1);
-   const Swap s{position(problemRandom), position(problemRandom)};
-   return std::make_unique<kestrel::FMove<Swap, ESolutionTSP>>(s, applySwap, swapApplies);
-}
-
 int main(int argc, char** argv) {
-   const unsigned seed =
-       argc > 1 ? static_cast<unsigned>(std::strtoul(argv[1], nullptr, 10)) : 2026;
-   problemRandom.seed(seed);
+   const std::uint64_t seed = argc > 1 ? std::strtoull(argv[1], nullptr, 10) : 2026;
+   const Cities cities = onACircle(30, seed);
+   const double optimum = cities.length(roundTheCircle(cities));
 
-   kestrel::FEvaluator<ESolutionTSP, true> evaluator(tourLength);  // true: minimise
-   kestrel::FConstructive<Tour> constructive(randomTour);
-   kestrel::FNS<ESolutionTSP> swaps(randomSwap);
-   kestrel::BasicInitialSearch<ESolutionTSP> initial(constructive, evaluator);
-   kestrel::RandGen rg(seed);
-   kestrel::BasicSimulatedAnnealing<ESolutionTSP> sa(evaluator, initial, swaps, 0.95, 200, 2.0, rg);
-   sa.setMessageLevel(1);  // errors only: a refused swap is routine here, not worth a warning
-   sa.search(kestrel::StopCriteria<kestrel::Evaluation<double>>(5.0));
+   // What every search shares: the evaluator (true: minimise), the start, the budget.
+   auto evaluator = kestrel::makeCallableEvaluator<Pair, true>(
+       [&cities](const Tour& t) { return Ev(cities.length(t)); });
+   Tour first(cities.count());
+   std::iota(first.begin(), first.end(), 0);  // the cities in the order they were placed
+   const Pair start(first, evaluator.evaluate(first));
+   kestrel::StopCriteria<Ev> budget(0.0);  // no time limit
+   budget.maxEvCount = 1000000;            // moves drawn
 
-   const ESolutionTSP& best = *sa.best;
-   std::cout << "best tour:";
-   for (int c : best.first) std::cout << ' ' << c;
-   std::cout << "\nbest length = " << best.second.evaluation() << ", optimum = " << optimum
-             << std::endl;
-   return std::abs(best.second.evaluation() - optimum) < 1e-9 ? 0 : 1;
+   std::cout << "optimum: " << optimum << '\n';
+   int missed = 0;
+   const auto report = [&](const std::string& name, const auto& search) {
+      const double length = cities.length(search.best->first);  // measured afresh
+      std::cout << name << ": " << length << " after " << search.getIterations() << " moves\n";
+      if (std::abs(length - optimum) > 1e-9) ++missed;
+   };
+
+   {  // Simulated annealing: temperatures calibrated, the cooling spread over the budget.
+      kestrel::Xoshiro256 draws(seed);
+      auto reversals = randomReversals(cities, draws);
+      kestrel::RandGen rg(seed);  // the acceptance's draws
+      kestrel::SimulatedAnnealing<Pair>::Parameters p;
+      p.target = optimum;  // stop there
+      kestrel::SimulatedAnnealing<Pair> search(evaluator, reversals, rg, p);
+      search.search(start, budget);
+      report("simulated annealing", search);
+   }
+   {  // Late acceptance: a move is taken if no worse than the tour of 1000 moves ago.
+      kestrel::Xoshiro256 draws(seed);
+      auto reversals = randomReversals(cities, draws);
+      kestrel::LateAcceptance<Pair>::Parameters p;
+      p.target = optimum;
+      kestrel::LateAcceptance<Pair> search(evaluator, reversals, p);
+      search.search(start, budget);
+      report("late acceptance", search);
+   }
+   {  // Tabu search: the best of 200 moves each step; a reversal of positions used in the
+      // last 10 steps is tabu, unless it gives a new best.
+      kestrel::Xoshiro256 draws(seed);
+      auto reversals = randomReversals(cities, draws);
+      const auto positions = [](const kestrel::Move<Pair>& move, const Pair&) {
+         const Reversal& r = static_cast<const TwoOpt&>(move).m;
+         return std::uint64_t(r.i) << 32 | std::uint64_t(r.j);
+      };
+      using Tabu = kestrel::TabuSearch<Pair, Ev, decltype(positions)>;
+      Tabu::Parameters p;
+      p.tenure = 10;
+      p.sampleSize = 200;
+      p.target = optimum;
+      Tabu search(evaluator, reversals, positions, p);
+      search.search(start, budget);
+      report("tabu search", search);
+   }
+   {  // Iterated local search: a descent, then a kick of 3 random reversals, and again.
+      kestrel::Xoshiro256 draws(seed);
+      auto reversals = randomReversals(cities, draws);
+      kestrel::RandGen rg(seed);  // unused by its default acceptance, AcceptBetter
+      kestrel::IteratedLocalSearch<Pair>::Parameters p;
+      p.target = optimum;
+      kestrel::IteratedLocalSearch<Pair> search(evaluator, reversals, reversals, rg, p);
+      search.search(start, budget);
+      report("iterated local search", search);
+   }
+   {  // Parallel tempering: 8 replicas at calibrated temperatures, on 2 threads; each
+      // replica draws its moves from the generator the search gives it.
+      const auto neighbourhood = [&cities](kestrel::Xoshiro256& rg, std::size_t /*replica*/) {
+         auto reversals = randomReversals(cities, rg);
+         return std::unique_ptr<kestrel::NS<Pair>>(
+             std::make_unique<decltype(reversals)>(std::move(reversals)));
+      };
+      kestrel::ParallelTempering<Pair>::Parameters p;
+      p.threads = 2;
+      p.seed = seed;
+      p.target = optimum;
+      kestrel::ParallelTempering<Pair> search(evaluator, neighbourhood, p);
+      search.search(start, budget);
+      report("parallel tempering", search);
+   }
+   return missed == 0 ? 0 : 1;
 }
