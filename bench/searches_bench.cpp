@@ -6,7 +6,9 @@
 // find the same tour. Moves per second of the two, run alternately in one process, and the
 // framework's share of the loop's. Then parallel tempering's replica moves per second on 1 and
 // on T threads, side by side, and their ratio over T (its scaling), with the same best tour for
-// both thread counts.
+// both thread counts. Last, every search at equal time on the tutorial's problem (its cities,
+// its 2-opt move that prices itself): the mean tour length each reaches on a few city counts
+// and seeds.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -19,15 +21,18 @@
 #include <utility>
 #include <vector>
 
+#include "../examples/tsp/TwoOpt.hpp"
 #include "BenchSupport.hpp"
 #include "CheckedMain.hpp"
 #include "Kestrel/Evaluation.hpp"
 #include "Kestrel/Heuristics/IteratedLocalSearch/IteratedLocalSearch.hpp"
 #include "Kestrel/Heuristics/LateAcceptance/LateAcceptance.hpp"
 #include "Kestrel/Heuristics/ParallelTempering/ParallelTempering.hpp"
+#include "Kestrel/Heuristics/SA/SimulatedAnnealing.hpp"
 #include "Kestrel/Heuristics/TabuSearch/TabuSearch.hpp"
 #include "Kestrel/StopCriteria.hpp"
 #include "Kestrel/Xoshiro256.hpp"
+#include "Plumage/CallableEvaluator.hpp"
 #include "Plumage/CallableNS.hpp"
 #include "Plumage/FEvaluator.hpp"
 #include "Plumage/FMove.hpp"
@@ -481,5 +486,177 @@ BENCHMARK(ParallelTemperingThreads)
 
 }  // namespace
 
-// Exits with 1 when a loop's best tour is not the framework's, or thread counts disagree.
+// --- the searches at equal time on the tutorial's problem -----------------------------------
+
+// The tutorial's types are in the global namespace, the other cases' TSP in benchsupport::tsp.
+namespace equaltime {
+
+using ::Cities;
+using ::Ev;
+using ::Pair;
+using ::Reversal;
+using ::Tour;
+using ::TwoOpt;
+
+constexpr int kSeeds = 5;  // instances (and draws) per city count
+
+// `n` cities placed uniformly in the unit square, instance `seed`.
+Cities inTheSquare(int n, std::uint64_t seed) {
+   kestrel::Xoshiro256 place(seed * 1000 + static_cast<std::uint64_t>(n));
+   Cities cities;
+   for (int c = 0; c < n; ++c) {
+      cities.x.push_back(place.rand01());
+      cities.y.push_back(place.rand01());
+   }
+   return cities;
+}
+
+// What one run left: the best tour's length measured afresh, whether the search's own value of
+// it (the start's length plus the prices of the moves made) agrees, and the moves drawn.
+struct Outcome {
+   double length = 0;
+   bool agrees = false;
+   std::uint64_t moves = 0;
+};
+
+enum Search : int {
+   Annealing,
+   LateAcceptanceSearch,
+   DiversifiedSearch,
+   Tabu,
+   IteratedLocal,
+   Tempering1,
+   Tempering4,
+};
+
+// The search's tour from the cities in the order they were placed, for `seconds` of wall time.
+// The knobs are the defaults but where a few tries (mean lengths over 3 instances of 100 cities
+// in 0.5 s, but where said) found better ones. The annealing starts accepting 0.3 of the
+// worsening moves: its default, 0.01, suits the knapsack (8.38 against 7.78; 11.64 against
+// 10.95 on 200 cities). Late acceptance's history is 5n moves (200: 8.12, 500: 7.95, 2000:
+// 7.99; 10^4 in 0.3 s: 12.86). The diversified history is 5 moves (10: 7.92, 30: 14.34, 200:
+// 33.54, near a random tour's length). Tabu search draws 10n moves a step with a tenure of 30
+// (2n with 10: 7.97; 10n with 30: 7.84). Iterated local search kicks by 2 moves and calls a tour
+// a local optimum after n^2 / 2 draws in a row without a gain (3 moves after 3n draws: 8.34;
+// 2 after n^2 / 2: 7.75). Parallel tempering keeps its calibrated ladder of 8 replicas.
+Outcome runFor(Search search, const Cities& cities, std::uint64_t seed, double seconds) {
+   const int n = cities.count();
+   const auto un = static_cast<std::uint64_t>(n);
+   auto evaluator = kestrel::makeCallableEvaluator<Pair, true>(
+       [&cities](const Tour& t) { return Ev(cities.length(t)); });
+   Tour first(cities.count());
+   std::iota(first.begin(), first.end(), 0);
+   const Pair start(first, evaluator.evaluate(first));
+   const kestrel::StopCriteria<Ev> budget(seconds);
+   kestrel::Xoshiro256 draws(seed);
+   auto reversals = randomReversals(cities, draws);
+   kestrel::RandGen rg(static_cast<unsigned>(seed));
+   Outcome outcome;
+   const auto finish = [&](auto& run) {
+      run.search(start, budget);
+      outcome.length = cities.length(run.best->first);
+      outcome.agrees = std::abs(outcome.length - run.best->second.evaluation()) < 1e-6;
+      outcome.moves = run.getIterations();
+   };
+   switch (search) {
+      case Annealing: {
+         kestrel::SimulatedAnnealing<Pair>::Parameters p;
+         p.startAcceptance = 0.3;
+         kestrel::SimulatedAnnealing<Pair> run(evaluator, reversals, rg, p);
+         finish(run);
+         break;
+      }
+      case LateAcceptanceSearch: {
+         kestrel::LateAcceptance<Pair>::Parameters p;
+         p.historyLength = 5 * un;
+         kestrel::LateAcceptance<Pair> run(evaluator, reversals, p);
+         finish(run);
+         break;
+      }
+      case DiversifiedSearch: {
+         kestrel::DiversifiedLateAcceptance<Pair>::Parameters p;
+         p.historyLength = 5;
+         kestrel::DiversifiedLateAcceptance<Pair> run(evaluator, reversals, p);
+         finish(run);
+         break;
+      }
+      case Tabu: {
+         const auto positions = [](const kestrel::Move<Pair>& move, const Pair&) {
+            const Reversal& r = static_cast<const TwoOpt&>(move).m;
+            return std::uint64_t(r.i) << 32 | std::uint64_t(r.j);
+         };
+         using TabuSearch = kestrel::TabuSearch<Pair, Ev, decltype(positions)>;
+         TabuSearch::Parameters p;
+         p.tenure = 30;
+         p.sampleSize = 10 * un;
+         TabuSearch run(evaluator, reversals, positions, p);
+         finish(run);
+         break;
+      }
+      case IteratedLocal: {
+         kestrel::IteratedLocalSearch<Pair>::Parameters p;
+         p.strength = 2;
+         p.patience = un * un / 2;
+         kestrel::IteratedLocalSearch<Pair> run(evaluator, reversals, reversals, rg, p);
+         finish(run);
+         break;
+      }
+      case Tempering1:
+      case Tempering4: {
+         const auto neighbourhood = [&cities](kestrel::Xoshiro256& replicaDraws, std::size_t) {
+            auto own = randomReversals(cities, replicaDraws);
+            return std::unique_ptr<kestrel::NS<Pair>>(
+                std::make_unique<decltype(own)>(std::move(own)));
+         };
+         kestrel::ParallelTempering<Pair>::Parameters p;
+         p.threads = search == Tempering1 ? 1 : 4;
+         p.seed = seed;
+         kestrel::ParallelTempering<Pair> run(evaluator, neighbourhood, p);
+         finish(run);
+         break;
+      }
+   }
+   return outcome;
+}
+
+// Args: the search (0 the annealing, 1 late acceptance, 2 its diversified variant, 3 tabu
+// search, 4 iterated local search, 5 parallel tempering on one thread, 6 on four), the number of
+// cities and each run's wall time in milliseconds. The mean, least and largest tour lengths over
+// kSeeds instances, and the mean moves drawn in a run.
+void SearchesAtEqualTime(benchmark::State& state) {
+   const auto search = static_cast<Search>(state.range(0));
+   const int n = static_cast<int>(state.range(1));
+   const double seconds = static_cast<double>(state.range(2)) / 1000;
+   std::vector<double> lengths;
+   double moves = 0;
+   bool agree = true;
+   for (auto _ : state) {
+      for (int seed = 1; seed <= kSeeds; ++seed) {
+         const Outcome o = runFor(search, inTheSquare(n, static_cast<std::uint64_t>(seed)),
+                                  static_cast<std::uint64_t>(seed), seconds);
+         lengths.push_back(o.length);
+         moves += static_cast<double>(o.moves) / kSeeds;
+         agree = agree && o.agrees;
+      }
+   }
+   state.counters["mean_length"] =
+       std::accumulate(lengths.begin(), lengths.end(), 0.0) / static_cast<double>(lengths.size());
+   state.counters["least"] = *std::min_element(lengths.begin(), lengths.end());
+   state.counters["largest"] = *std::max_element(lengths.begin(), lengths.end());
+   state.counters["moves"] = moves;
+   // The priced moves add up to the length a full evaluation gives, or a price is wrong.
+   if (!agree) state.SkipWithError("a best tour's value is not its length");
+}
+
+BENCHMARK(SearchesAtEqualTime)
+    ->ArgNames({"search", "cities", "ms"})
+    ->ArgsProduct({{0, 1, 2, 3, 4, 5, 6}, {50, 100, 200}, {100, 500}})
+    ->Iterations(1)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
+
+}  // namespace equaltime
+
+// Exits with 1 when a loop's best tour is not the framework's, thread counts disagree, or a
+// priced tour's value is not its length.
 int main(int argc, char** argv) { return benchsupport::runCheckedBenchmarks(argc, argv); }
