@@ -1,0 +1,366 @@
+// SPDX-License-Identifier: MIT
+// The reduced form, the hulls, the relaxation and the dynamic program over the core.
+#include "Knapsack/MultipleChoice/MultipleChoiceExact.hpp"
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+#include <numeric>
+
+namespace knapsack::multiplechoice {
+
+ReducedForm::ReducedForm(const MultipleChoiceInstance& instance) {
+   classes.resize(instance.classCount());
+   Wide capacityLeft = instance.capacity();
+   for (std::size_t k = 0; k < instance.classCount(); ++k) {
+      const std::vector<std::size_t>& members = instance.members(k);
+      std::vector<std::size_t> order(members.size());
+      std::iota(order.begin(), order.end(), std::size_t{0});
+      // By weight, the most profitable first among equal weights.
+      std::sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) {
+         const std::size_t i = members[a], j = members[b];
+         if (instance.weight(i) != instance.weight(j))
+            return instance.weight(i) < instance.weight(j);
+         if (instance.profit(i) != instance.profit(j))
+            return instance.profit(i) > instance.profit(j);
+         return a < b;
+      });
+      const Profit lightProfit = instance.profit(members[order[0]]);
+      const Weight lightWeight = instance.weight(members[order[0]]);
+      baseProfit += lightProfit;
+      baseWeight += lightWeight;
+      capacityLeft -= lightWeight;
+      std::vector<Item>& items = classes[k];
+      for (std::size_t a : order) {
+         const Profit p = instance.profit(members[a]);
+         // Heavier than the items kept so far: kept only when it profits more than all.
+         if (!items.empty() && p - lightProfit <= items.back().profit) continue;
+         items.push_back({p - lightProfit, instance.weight(members[a]) - lightWeight, a});
+      }
+   }
+   capacity = clampToInt64(capacityLeft);  // within 2^63: |capacity| <= 2^62, the weights' 2^61
+}
+
+Choice ReducedForm::original(const std::vector<std::size_t>& at) const {
+   Choice choice(at.size());
+   for (std::size_t k = 0; k < at.size(); ++k) choice[k] = classes[k][at[k]].index;
+   return choice;
+}
+
+std::vector<std::vector<std::size_t>> upperHulls(const ReducedForm& form) {
+   std::vector<std::vector<std::size_t>> hulls(form.classes.size());
+   for (std::size_t k = 0; k < form.classes.size(); ++k) {
+      const auto& items = form.classes[k];
+      std::vector<std::size_t>& hull = hulls[k];
+      for (std::size_t j = 0; j < items.size(); ++j) {
+         // The last point leaves the hull when the step to j is as steep as the step to it.
+         while (hull.size() >= 2) {
+            const auto& a = items[hull[hull.size() - 2]];
+            const auto& b = items[hull.back()];
+            const auto& c = items[j];
+            if (Wide{b.profit - a.profit} * (c.weight - b.weight) >
+                Wide{c.profit - b.profit} * (b.weight - a.weight))
+               break;
+            hull.pop_back();
+         }
+         hull.push_back(j);
+      }
+   }
+   return hulls;
+}
+
+double Relaxation::value(Weight capacity) const {
+   if (!breakClass) return static_cast<double>(profit);
+   return static_cast<double>(profit) + static_cast<double>(slopeProfit) *
+                                            static_cast<double>(capacity - weight) /
+                                            static_cast<double>(slopeWeight);
+}
+
+Profit Relaxation::bound(Weight capacity) const {
+   if (!breakClass) return profit;
+   return clampToInt64(floorDiv(scaledBound(profit, weight, capacity), slopeWeight));
+}
+
+namespace {
+
+// A step of a class's hull, from its point `from` (a place in the hull) to the next.
+struct Step {
+   std::size_t cls;
+   Profit profit;
+   Weight weight;
+};
+
+// Whether step a is steeper than step b.
+bool steeper(const Step& a, const Step& b) {
+   return Wide{a.profit} * b.weight > Wide{b.profit} * a.weight;
+}
+
+}  // namespace
+
+// The steps steeper than the break step are taken whole, the break step is the first of its
+// slope that does not fit. Partitioning the steps around a pivot's slope, as a weighted median
+// is found, finds it in expected linear time; the pivots are drawn from a fixed stream, so that
+// the relaxation is the same on every run.
+Relaxation relax(const ReducedForm& form, const std::vector<std::vector<std::size_t>>& hulls) {
+   Relaxation lp;
+   const std::size_t K = form.classes.size();
+   std::vector<std::size_t> taken(K, 0);  // steps taken of each class's hull
+   std::vector<Step> steps;
+   for (std::size_t k = 0; k < K; ++k) {
+      const auto& items = form.classes[k];
+      for (std::size_t h = 1; h < hulls[k].size(); ++h) {
+         const auto& a = items[hulls[k][h - 1]];
+         const auto& b = items[hulls[k][h]];
+         steps.push_back({k, b.profit - a.profit, b.weight - a.weight});
+      }
+   }
+   Weight room = form.capacity;
+   std::uint64_t state = 0x9e3779b97f4a7c15ull;
+   std::size_t lo = 0, hi = steps.size();
+   std::optional<Step> cut;
+   while (lo < hi && !cut) {
+      state = state * 6364136223846793005ull + 1442695040888963407ull;
+      const Step pivot = steps[lo + static_cast<std::size_t>((state >> 33) % (hi - lo))];
+      // [lo, steep) steeper than the pivot, [steep, flat) as steep, [flat, hi) less steep.
+      const auto first = steps.begin() + static_cast<std::ptrdiff_t>(lo);
+      const auto last = steps.begin() + static_cast<std::ptrdiff_t>(hi);
+      const auto mid =
+          std::partition(first, last, [&](const Step& s) { return steeper(s, pivot); });
+      const auto end = std::partition(mid, last, [&](const Step& s) { return !steeper(pivot, s); });
+      Wide steepWeight = 0;
+      for (auto s = first; s != mid; ++s) steepWeight += s->weight;
+      if (steepWeight > room) {
+         hi = static_cast<std::size_t>(mid - steps.begin());
+         continue;
+      }
+      room -= static_cast<Weight>(steepWeight);
+      for (auto s = first; s != mid; ++s) ++taken[s->cls];
+      for (auto s = mid; s != end; ++s) {
+         if (s->weight > room) {
+            cut = *s;
+            break;
+         }
+         room -= s->weight;
+         ++taken[s->cls];
+      }
+      lo = static_cast<std::size_t>(end - steps.begin());
+   }
+   lp.at.resize(K);
+   for (std::size_t k = 0; k < K; ++k) {
+      lp.at[k] = hulls[k][taken[k]];
+      lp.profit += form.classes[k][lp.at[k]].profit;
+      lp.weight += form.classes[k][lp.at[k]].weight;
+   }
+   if (cut) {
+      lp.breakClass = cut->cls;
+      lp.slopeProfit = cut->profit;
+      lp.slopeWeight = cut->weight;
+   }
+   return lp;
+}
+
+namespace {
+
+// A state of the dynamic program: the totals of a choice (the classes not yet taken into the
+// core at their relaxation's points), and its place in the history.
+struct State {
+   Weight weight;
+   Profit profit;
+   std::uint32_t parent;  // the state it came from: its place in the previous stage's history
+   std::uint32_t item;    // the item of the stage's class it took, a place in the form's class
+};
+
+// Merges two lists by increasing weight, leaving out a state that another weighs no more than
+// and profits no less than, and one whose bound cannot beat `floor` (scaled by the slope).
+void mergeInto(const std::vector<State>& a, const std::vector<State>& b, std::vector<State>& out,
+               const Relaxation& lp, Weight capacity, Wide floor) {
+   out.clear();
+   out.reserve(a.size() + b.size());
+   std::size_t i = 0, j = 0;
+   while (i < a.size() || j < b.size()) {
+      const bool fromA =
+          j == b.size() ||
+          (i < a.size() && (a[i].weight < b[j].weight ||
+                            (a[i].weight == b[j].weight && a[i].profit >= b[j].profit)));
+      const State& s = fromA ? a[i++] : b[j++];
+      if (!out.empty() && s.profit <= out.back().profit) continue;
+      if (lp.scaledBound(s.profit, s.weight, capacity) < floor) continue;
+      out.push_back(s);
+   }
+}
+
+// The class's items other than its point that a choice beating `best` may take: their bound,
+// the relaxation's less what leaving the point costs at the slope, beats it.
+std::vector<std::size_t> alternatives(const ReducedForm& form, const Relaxation& lp, std::size_t k,
+                                      Wide floor) {
+   const auto& items = form.classes[k];
+   const auto& point = items[lp.at[k]];
+   const Wide top = lp.scaledBound(lp.profit, lp.weight, form.capacity);
+   std::vector<std::size_t> kept;
+   for (std::size_t j = 0; j < items.size(); ++j) {
+      if (j == lp.at[k]) continue;
+      const Wide loss = Wide{point.profit - items[j].profit} * lp.slopeWeight -
+                        Wide{point.weight - items[j].weight} * lp.slopeProfit;
+      if (top - loss >= floor) kept.push_back(j);
+   }
+   return kept;
+}
+
+// The dynamic program over the core. Its states start as the relaxation's points; each stage
+// takes one more class into the core, every state with each item of the class that a better
+// choice may take, leaving out the dominated states and those whose bound cannot beat the best
+// choice found. The classes enter by their least loss of leaving their point; a class whose
+// items cannot beat the best stays at its point. With no state left, or every class taken, the
+// best is proved.
+class CoreProgram {
+public:
+   CoreProgram(const ReducedForm& form, const Relaxation& lp, const ExactOptions& options)
+       : form(form), lp(lp), options(options), best(lp.at), bestProfit(lp.profit) {}
+
+   ExactEnd run(std::uint64_t& work, Profit& bound) {
+      // A state's `parent` is its place in the last stage's history once the stage is done.
+      std::vector<State> states{{lp.weight, lp.profit, 0, 0}}, next, merged, shifted;
+      for (std::size_t k : rankedClasses(form, lp)) {
+         if (states.empty()) break;
+         if ((options.stopRequested && options.stopRequested()) ||
+             (options.maxWork > 0 && work >= options.maxWork)) {
+            bound = boundOf(states);
+            return ExactEnd::Stopped;
+         }
+         const Wide floor = Wide{bestProfit + 1} * lp.slopeWeight;
+         const std::vector<std::size_t> alts = alternatives(form, lp, k, floor);
+         if (alts.empty()) continue;  // at its point in every better choice
+         const std::size_t most = states.size() * (alts.size() + 1);
+         if (most > std::numeric_limits<std::uint32_t>::max() ||
+             (options.maxBytes > 0 && historyBytes + 3 * most * sizeof(State) > options.maxBytes)) {
+            bound = boundOf(states);
+            return ExactEnd::Memory;
+         }
+         work += most;
+         const auto& point = form.classes[k][lp.at[k]];
+         next = states;
+         for (State& s : next) s.item = static_cast<std::uint32_t>(lp.at[k]);
+         for (std::size_t j : alts) {
+            const auto& item = form.classes[k][j];
+            shifted.resize(states.size());
+            for (std::size_t s = 0; s < states.size(); ++s) {
+               shifted[s] = {states[s].weight + (item.weight - point.weight),
+                             states[s].profit + (item.profit - point.profit), states[s].parent,
+                             static_cast<std::uint32_t>(j)};
+            }
+            mergeInto(next, shifted, merged, lp, form.capacity, floor);
+            std::swap(next, merged);
+         }
+         stages.push_back(k);
+         history.emplace_back();
+         history.back().reserve(next.size());
+         for (const State& s : next) history.back().push_back({s.parent, s.item});
+         historyBytes += next.size() * sizeof(Link);
+         takeBest(next);
+         const Wide now = Wide{bestProfit + 1} * lp.slopeWeight;
+         states.clear();
+         for (std::size_t s = 0; s < next.size(); ++s) {
+            if (lp.scaledBound(next[s].profit, next[s].weight, form.capacity) < now) continue;
+            states.push_back({next[s].weight, next[s].profit, static_cast<std::uint32_t>(s), 0});
+         }
+      }
+      bound = bestProfit;
+      return ExactEnd::Proved;
+   }
+
+   const std::vector<std::size_t>& choice() const { return best; }
+   Profit profit() const { return bestProfit; }
+
+private:
+   struct Link {
+      std::uint32_t parent, item;
+   };
+
+   // The bound that stands when the program stops: the largest of the states' and the best's.
+   Profit boundOf(const std::vector<State>& states) const {
+      Wide top = Wide{bestProfit} * lp.slopeWeight;
+      for (const State& s : states) {
+         top = std::max(top, lp.scaledBound(s.profit, s.weight, form.capacity));
+      }
+      return clampToInt64(floorDiv(top, lp.slopeWeight));
+   }
+
+   // Takes the most profitable state of the stage that fits, when it beats the best, with its
+   // choice read back through the history.
+   void takeBest(const std::vector<State>& next) {
+      std::optional<std::size_t> found;
+      for (std::size_t s = 0; s < next.size(); ++s) {
+         if (next[s].weight <= form.capacity && next[s].profit > bestProfit) {
+            bestProfit = next[s].profit;
+            found = s;
+         }
+      }
+      if (!found) return;
+      best = lp.at;
+      std::size_t place = *found;
+      for (std::size_t t = stages.size(); t-- > 0;) {
+         best[stages[t]] = history[t][place].item;
+         place = history[t][place].parent;
+      }
+   }
+
+   const ReducedForm& form;
+   const Relaxation& lp;
+   const ExactOptions& options;
+   std::vector<std::size_t> best;
+   Profit bestProfit;
+   std::vector<std::size_t> stages;         // the class of each stage
+   std::vector<std::vector<Link>> history;  // each stage's states: where each came from
+   std::size_t historyBytes = 0;
+};
+
+}  // namespace
+
+std::vector<std::size_t> rankedClasses(const ReducedForm& form, const Relaxation& lp) {
+   std::vector<std::size_t> order;
+   std::vector<Wide> loss(form.classes.size(), std::numeric_limits<Wide>::max());
+   for (std::size_t k = 0; k < form.classes.size(); ++k) {
+      const auto& items = form.classes[k];
+      if (items.size() < 2) continue;
+      const auto& point = items[lp.at[k]];
+      for (std::size_t j = 0; j < items.size(); ++j) {
+         if (j == lp.at[k]) continue;
+         loss[k] = std::min(loss[k], Wide{point.profit - items[j].profit} * lp.slopeWeight -
+                                         Wide{point.weight - items[j].weight} * lp.slopeProfit);
+      }
+      order.push_back(k);
+   }
+   std::stable_sort(order.begin(), order.end(),
+                    [&](std::size_t a, std::size_t b) { return loss[a] < loss[b]; });
+   return order;
+}
+
+FormOutcome solveForm(const ReducedForm& form, const Relaxation& lp, const ExactOptions& options) {
+   FormOutcome outcome;
+   outcome.at = lp.at;
+   outcome.profit = lp.profit;
+   outcome.bound = lp.profit;
+   if (!lp.breakClass) return outcome;  // every class at its most profitable item fits
+   CoreProgram program(form, lp, options);
+   outcome.end = program.run(outcome.work, outcome.bound);
+   outcome.at = program.choice();
+   outcome.profit = program.profit();
+   return outcome;
+}
+
+ExactOutcome solveExactly(const MultipleChoiceInstance& instance, const ExactOptions& options) {
+   ExactOutcome outcome;
+   const ReducedForm form(instance);
+   if (!form.feasible()) return outcome;
+   const FormOutcome found = solveForm(form, relax(form, upperHulls(form)), options);
+   outcome.choice = form.original(found.at);
+   outcome.bound = found.bound + form.baseProfit;
+   outcome.end = found.end;
+   outcome.work = found.work;
+   const Totals totals = totalsOf(instance, outcome.choice);
+   outcome.profit = totals.profit;
+   outcome.weight = totals.weight;
+   return outcome;
+}
+
+}  // namespace knapsack::multiplechoice
