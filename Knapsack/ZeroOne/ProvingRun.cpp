@@ -24,9 +24,13 @@ namespace {
 // delays the annealing little on the others.
 constexpr std::uint64_t firstTurnWork = std::uint64_t{1} << 20;
 constexpr std::size_t firstTurnItems = std::size_t{1} << 20;
-// In one thread the annealing hands the exact solver a turn as long as its own once it has run
-// this long: equal shares of the time, in turns long enough that a turn's set-up is nothing.
+// In one thread the annealing hands the exact solver a turn once it has run this long: turns
+// long enough that a turn's set-up is nothing.
 constexpr double sharedTurnSeconds = 2e-3;
+// The exact solver's turn is as long as the annealing's while the annealing finds better
+// selections, and doubles, up to this many times the annealing's, with each turn in which it
+// found none: the proof takes the time the annealing no longer uses.
+constexpr double mostExactShare = 8;
 
 class ProvingRun {
 public:
@@ -68,6 +72,8 @@ private:
    bool exactFailed = false;  // an allocation failed outside the exact solver's own lists
    bool sharing = false;      // the annealing hands the exact solver turns of its thread
    double turnMark = 0;       // when the last turn the annealing handed over ended
+   double exactShare = 1;     // the exact solver's next turn against the annealing's
+   std::int64_t seenIncumbent = std::numeric_limits<std::int64_t>::min();  // at the last turn
    double exactSeconds = 0;
    SolverOptions annealing;
    SolverResult result;
@@ -127,12 +133,15 @@ void ProvingRun::recoverSelection() {
 }
 
 // Asked by the annealing after each of its stages in one thread: a turn for the exact solver
-// as long as the annealing's since the last, and whether the answer is proved, by the exact
-// solver or by the annealing's best reaching the exact upper bound.
+// (exactShare times the annealing's since the last), and whether the answer is proved, by the
+// exact solver or by the annealing's best reaching the exact upper bound.
 bool ProvingRun::shareTheThread() {
    const double now = clock.inSecs();
    if (exactLive() && now - turnMark >= sharedTurnSeconds) {
-      const double end = now + (now - turnMark);
+      const std::int64_t best = incumbent.load();
+      exactShare = best > seenIncumbent ? 1 : std::min(2 * exactShare, mostExactShare);
+      seenIncumbent = best;
+      const double end = now + exactShare * (now - turnMark);
       const auto mustEnd = [this] { return userStop() || timeUp(1.0); };
       exactTurn([mustEnd, this, end] { return mustEnd() || clock.inSecs() >= end; }, 0, mustEnd);
       turnMark = clock.inSecs();
