@@ -213,14 +213,15 @@ TEST(MultipleExact, AgreesWithEnumeration) {
    std::vector<MultipleInstance> instances;
    for (Family family : families) {
       for (Capacities caps : {Capacities::Similar, Capacities::Dissimilar}) {
-         for (std::uint32_t seed = 1; seed <= 12; ++seed) {
+         for (std::uint32_t seed = 1; seed <= 16; ++seed) {
             const std::size_t m = 1 + seed % 3;
-            instances.push_back(generateMultiple(family, 7, m, 60, caps, seed));
+            const std::int64_t range = seed % 2 ? 100 : 1000;
+            instances.push_back(generateMultiple(family, 6 + seed % 4, m, range, caps, seed));
          }
       }
    }
    std::mt19937 gen(11);
-   for (int i = 0; i < 60; ++i) instances.push_back(randomInstance(gen, 1 + i % 7, 1 + i % 3));
+   for (int i = 0; i < 400; ++i) instances.push_back(randomInstance(gen, 1 + i % 8, 1 + i % 3));
    for (const MultipleInstance& in : instances) {
       const std::int64_t optimum = enumeratedOptimum(in);
       const MultipleExactOutcome exact = solveMultipleExactly(in);

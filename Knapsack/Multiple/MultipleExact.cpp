@@ -408,6 +408,7 @@ private:
          return false;
       }
       if (!atRoot && packed + dantzigFloor(work.items, pool, total) <= best) return false;
+      if (!atRoot && pool.size() <= tightenedPool) total = tightenedRoom();
       const Surrogate surrogate = surrogateOf(work.items, pool, total, budget);
       const Profit upper = packed + surrogate.bound;
       if (atRoot) rootBound = upper;
@@ -434,7 +435,32 @@ private:
             return true;
          }
       }
-      return true;  // nothing fits the open knapsack: close it
+      // Nothing fits the open knapsack: close it, but where an item kept out of it fits what
+      // is left. Moving that item in would pack as much profit with a heavier knapsack, and
+      // the branch that put it there holds that assignment: among the optimal assignments, the
+      // one whose loads are the largest in the knapsacks' order is never cut here.
+      for (std::uint32_t j : keptAt[open]) {
+         if (work.items[j].weight <= room[open]) return false;
+      }
+      return true;
+   }
+
+   // The pools up to this size have each knapsack's room tightened at every node.
+   static constexpr std::size_t tightenedPool = 256;
+
+   // The room of the open knapsack and the later ones, each tightened to the heaviest load the
+   // node's free items make in it (those kept out of the open one only in the later ones).
+   Wide tightenedRoom() {
+      Wide total = 0;
+      std::vector<std::uint32_t> candidates;
+      for (std::size_t k = open; k < m; ++k) {
+         candidates.clear();
+         for (std::uint32_t j : pool) {
+            if (k > open || status[j] == freeItem) candidates.push_back(j);
+         }
+         total += subsetSum(work.items, candidates, room[k], budget).most;
+      }
+      return total;
    }
 
    // The lower bound of the node: the surrogate's items split among the open knapsack and the
