@@ -170,10 +170,69 @@ struct State {
    std::uint32_t item;    // the item of the stage's class it took, a place in the form's class
 };
 
+// A slope p / w of a step (w > 0); `none` where there is no step.
+struct Slope {
+   Profit profit = 0;
+   Weight weight = 1;
+   bool none = true;
+};
+
+// Whether slope a is steeper than b (both steps).
+bool steeperSlope(const Slope& a, const Slope& b) {
+   return Wide{a.profit} * b.weight > Wide{b.profit} * a.weight;
+}
+
+// The bound of a state while the classes after a stage are still at their points: each class's
+// hull from its point rises at most as steeply as its first step up, and falls at least as
+// steeply as its first step down, so a state of room r >= 0 gains at most r times the steepest
+// step up of those classes, and one of excess -r > 0 loses at least -r times the least steep
+// step down (none: it can never fit). Both slopes are nearer the break slope than the
+// relaxation's, and come nearer as the core grows: the bound tightens.
+struct StateBound {
+   Slope up, down;
+   Weight capacity = 0;
+
+   // Whether a state of profit p and weight w may reach `target`, in 128 bits.
+   bool reaches(Profit p, Weight w, Profit target) const {
+      const Wide room = Wide{capacity} - w;
+      const Slope& slope = room >= 0 ? up : down;
+      if (room < 0 && down.none) return false;
+      if (slope.none) return p >= target;
+      return (Wide{p} - target) * slope.weight + Wide{slope.profit} * room >= 0;
+   }
+   // The largest profit a state of profit p and weight w may reach; none when it cannot fit.
+   std::optional<Profit> top(Profit p, Weight w) const {
+      const Wide room = Wide{capacity} - w;
+      const Slope& slope = room >= 0 ? up : down;
+      if (room < 0 && down.none) return std::nullopt;
+      if (slope.none) return p;
+      return clampToInt64(
+          floorDiv(Wide{p} * slope.weight + Wide{slope.profit} * room, slope.weight));
+   }
+};
+
+// Class k's first step up and first step down from its point: the steepest rise to a heavier
+// item, the least steep fall to a lighter one (the hull's steps beside the point).
+std::pair<Slope, Slope> stepsBeside(const ReducedForm& form, const Relaxation& lp, std::size_t k) {
+   const auto& items = form.classes[k];
+   const auto& point = items[lp.at[k]];
+   Slope up, down;
+   for (const auto& item : items) {
+      if (item.weight > point.weight) {
+         const Slope s{item.profit - point.profit, item.weight - point.weight, false};
+         if (up.none || steeperSlope(s, up)) up = s;
+      } else if (item.weight < point.weight) {
+         const Slope s{point.profit - item.profit, point.weight - item.weight, false};
+         if (down.none || steeperSlope(down, s)) down = s;
+      }
+   }
+   return {up, down};
+}
+
 // Merges two lists by increasing weight, leaving out a state that another weighs no more than
-// and profits no less than, and one whose bound cannot beat `floor` (scaled by the slope).
+// and profits no less than, and one whose bound cannot reach `target`.
 void mergeInto(const std::vector<State>& a, const std::vector<State>& b, std::vector<State>& out,
-               const Relaxation& lp, Weight capacity, Wide floor) {
+               const StateBound& bound, Profit target) {
    out.clear();
    out.reserve(a.size() + b.size());
    std::size_t i = 0, j = 0;
@@ -184,7 +243,7 @@ void mergeInto(const std::vector<State>& a, const std::vector<State>& b, std::ve
                             (a[i].weight == b[j].weight && a[i].profit >= b[j].profit)));
       const State& s = fromA ? a[i++] : b[j++];
       if (!out.empty() && s.profit <= out.back().profit) continue;
-      if (lp.scaledBound(s.profit, s.weight, capacity) < floor) continue;
+      if (!bound.reaches(s.profit, s.weight, target)) continue;
       out.push_back(s);
    }
 }
@@ -218,22 +277,25 @@ public:
        : form(form), lp(lp), options(options), best(lp.at), bestProfit(lp.profit) {}
 
    ExactEnd run(std::uint64_t& work, Profit& bound) {
+      const std::vector<std::size_t> order = rankedClasses(form, lp);
+      const std::vector<StateBound> after = boundsAfter(order);
       // A state's `parent` is its place in the last stage's history once the stage is done.
       std::vector<State> states{{lp.weight, lp.profit, 0, 0}}, next, merged, shifted;
-      for (std::size_t k : rankedClasses(form, lp)) {
+      for (std::size_t t = 0; t < order.size(); ++t) {
+         const std::size_t k = order[t];
          if (states.empty()) break;
          if ((options.stopRequested && options.stopRequested()) ||
              (options.maxWork > 0 && work >= options.maxWork)) {
-            bound = boundOf(states);
+            bound = boundOf(states, after[t]);
             return ExactEnd::Stopped;
          }
-         const Wide floor = Wide{bestProfit + 1} * lp.slopeWeight;
-         const std::vector<std::size_t> alts = alternatives(form, lp, k, floor);
+         const std::vector<std::size_t> alts =
+             alternatives(form, lp, k, Wide{bestProfit + 1} * lp.slopeWeight);
          if (alts.empty()) continue;  // at its point in every better choice
          const std::size_t most = states.size() * (alts.size() + 1);
          if (most > std::numeric_limits<std::uint32_t>::max() ||
              (options.maxBytes > 0 && historyBytes + 3 * most * sizeof(State) > options.maxBytes)) {
-            bound = boundOf(states);
+            bound = boundOf(states, after[t]);
             return ExactEnd::Memory;
          }
          work += most;
@@ -248,7 +310,7 @@ public:
                              states[s].profit + (item.profit - point.profit), states[s].parent,
                              static_cast<std::uint32_t>(j)};
             }
-            mergeInto(next, shifted, merged, lp, form.capacity, floor);
+            mergeInto(next, shifted, merged, after[t + 1], bestProfit + 1);
             std::swap(next, merged);
          }
          stages.push_back(k);
@@ -257,10 +319,9 @@ public:
          for (const State& s : next) history.back().push_back({s.parent, s.item});
          historyBytes += next.size() * sizeof(Link);
          takeBest(next);
-         const Wide now = Wide{bestProfit + 1} * lp.slopeWeight;
          states.clear();
          for (std::size_t s = 0; s < next.size(); ++s) {
-            if (lp.scaledBound(next[s].profit, next[s].weight, form.capacity) < now) continue;
+            if (!after[t + 1].reaches(next[s].profit, next[s].weight, bestProfit + 1)) continue;
             states.push_back({next[s].weight, next[s].profit, static_cast<std::uint32_t>(s), 0});
          }
       }
@@ -276,13 +337,30 @@ private:
       std::uint32_t parent, item;
    };
 
-   // The bound that stands when the program stops: the largest of the states' and the best's.
-   Profit boundOf(const std::vector<State>& states) const {
-      Wide top = Wide{bestProfit} * lp.slopeWeight;
-      for (const State& s : states) {
-         top = std::max(top, lp.scaledBound(s.profit, s.weight, form.capacity));
+   // The bound of each stage's states: after[t] while the classes of order[t] on are at their
+   // points (after[order.size()]: every class in the core).
+   std::vector<StateBound> boundsAfter(const std::vector<std::size_t>& order) const {
+      std::vector<StateBound> after(order.size() + 1);
+      after.back().capacity = form.capacity;
+      for (std::size_t t = order.size(); t-- > 0;) {
+         after[t] = after[t + 1];
+         const auto [up, down] = stepsBeside(form, lp, order[t]);
+         if (!up.none && (after[t].up.none || steeperSlope(up, after[t].up))) after[t].up = up;
+         if (!down.none && (after[t].down.none || steeperSlope(after[t].down, down)))
+            after[t].down = down;
       }
-      return clampToInt64(floorDiv(top, lp.slopeWeight));
+      return after;
+   }
+
+   // The bound that stands when the program stops: the largest of the states' and the best's.
+   Profit boundOf(const std::vector<State>& states, const StateBound& stateBound) const {
+      Profit top = bestProfit;
+      for (const State& s : states) {
+         if (const std::optional<Profit> reach = stateBound.top(s.profit, s.weight)) {
+            top = std::max(top, *reach);
+         }
+      }
+      return top;
    }
 
    // Takes the most profitable state of the stage that fits, when it beats the best, with its
