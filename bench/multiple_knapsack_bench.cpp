@@ -3,9 +3,10 @@
 // algorithm for large multiple knapsack problems" (1999), named as published: 10 knapsacks of
 // similar capacities, 10^4 and 10^5 items, uncorrelated at R = 10^4 and strongly correlated at
 // R = 10^3; and the hard ones with few items per knapsack, subset sum, 25 items in 5 knapsacks
-// (R = 10^4, similar and dissimilar capacities). Each case solves several seeds under a time
-// limit and reports the mean and the largest time in seconds and how many were proved; an
-// answer that does not fit, or a bound below it, ends the case in an error.
+// (R = 10^4, similar and dissimilar capacities), and more of them: 40 and 60 items in 10. Each case
+// solves several seeds under a time limit and reports the mean and the largest time in seconds and
+// how many were proved; an answer that does not fit, or a bound below it, ends the case in an
+// error.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -79,6 +80,12 @@ int main(int argc, char** argv) {
         10, 60},
        {"subset-sum/n=25/m=5/R=10000/dissimilar", Family::SubsetSum, 25, 5, 10000,
         Capacities::Dissimilar, 10, 60},
+       {"subset-sum/n=40/m=10/R=10000/similar", Family::SubsetSum, 40, 10, 10000,
+        Capacities::Similar, 5, 60},
+       {"subset-sum/n=60/m=10/R=10000/similar", Family::SubsetSum, 60, 10, 10000,
+        Capacities::Similar, 5, 60},
+       {"uncorrelated/n=40/m=10/R=10000/similar", Family::Uncorrelated, 40, 10, 10000,
+        Capacities::Similar, 5, 60},
    };
    for (const Case& c : cases) {
       benchmark::RegisterBenchmark((std::string("MultipleExact/") + c.name).c_str(),

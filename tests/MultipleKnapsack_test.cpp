@@ -25,6 +25,7 @@
 #include "Knapsack/Multiple/MultipleSolver.hpp"
 #include "Knapsack/MultipleChoice/MultipleChoiceProblem.hpp"
 #include "Knapsack/Unbounded/UnboundedProblem.hpp"
+#include "Knapsack/ZeroOne/Exact/Minknap.hpp"
 #include "Knapsack/ZeroOne/ZeroOneProblem.hpp"
 #include "support/TestSupport.hpp"
 
@@ -277,6 +278,21 @@ TEST(MultipleExact, EdgeCases) {
       EXPECT_TRUE(r.provenOptimal) << c.what;
       EXPECT_EQ(r.assignment.size(), c.in.size());
       EXPECT_EQ(r.loads.size(), c.in.knapsacks());
+   }
+}
+
+// One knapsack is the 0/1 knapsack: the optimum is the 0/1 exact solver's, on instances too
+// large to enumerate.
+TEST(MultipleExact, OneKnapsackIsTheZeroOneKnapsack) {
+   for (Family family : {Family::Uncorrelated, Family::StronglyCorrelated, Family::SubsetSum}) {
+      const knapsack::Instance zeroOne = knapsack::generate(family, 300, 1000, 4);
+      knapsack::Minknap minknap(zeroOne);
+      ASSERT_EQ(minknap.run(), knapsack::ExactStatus::Proved);
+      const MultipleInstance in(zeroOne.profits(), zeroOne.weights(), {zeroOne.capacity()});
+      const MultipleExactOutcome exact = solveMultipleExactly(in);
+      EXPECT_EQ(exact.end, MultipleExactEnd::Proved);
+      EXPECT_EQ(exact.profit, minknap.lowerBound());
+      expectFitsAndAgrees(in, exact.assignment, exact.profit);
    }
 }
 
