@@ -94,7 +94,7 @@ Selection subsetSum(const std::vector<Item>& items, const std::vector<std::uint3
    const auto k = fitting.size();
    const auto width = static_cast<std::size_t>(capacity) / 64 + 1;
    budget.work += k;
-   if (Wide{k} * width <= (Wide{1} << 16)) {
+   if (Wide{k} * width <= (Wide{1} << 18)) {  // 2 MiB of rows
       // rows[r] holds the loads reachable with the first r items; row k decides.
       std::vector<std::uint64_t> rows((k + 1) * width, 0);
       rows[0] = 1;
@@ -197,6 +197,14 @@ Surrogate surrogateOf(const std::vector<Item>& items, const std::vector<std::uin
    }
    // The pool weighs more than the capacity, which is then within 64 bits.
    const auto cap = static_cast<Weight>(capacity);
+   // Profits equal to the weights (the subset-sum class): a subset sum, a table of bits where
+   // it is small (the 0/1 solver's states grow as 2^n there: 93% of the time at 40 items).
+   if (std::all_of(pool.begin(), pool.end(),
+                   [&](std::uint32_t j) { return items[j].profit == items[j].weight; })) {
+      result.selection = subsetSum(items, pool, cap, budget);
+      result.bound = result.selection.most;
+      return result;
+   }
    result.bound = dantzigFloor(items, pool, capacity);
    std::vector<Profit> profits(pool.size());
    std::vector<Weight> weights(pool.size());
