@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 // kestrel._kestrel, the compiled half of the Python package: the knapsack solver (solve,
-// read_instances, generate) and the framework's SimulatedAnnealing over a Python problem.
+// read_instances, generate), and the framework's searches over a problem written in Python
+// (anneal, search).
 
 // GCC 12 warns, wrongly, of a null argument to memmove when the annealing's list of observers
 // first grows (from an empty vector, with a count of 0); the code is the standard library's.
@@ -30,7 +31,12 @@
 #include <utility>
 #include <vector>
 
+#include "Kestrel/Heuristics/IteratedLocalSearch/IteratedLocalSearch.hpp"
+#include "Kestrel/Heuristics/LateAcceptance/LateAcceptance.hpp"
+#include "Kestrel/Heuristics/ObservedSearch.hpp"
+#include "Kestrel/Heuristics/ParallelTempering/ParallelTempering.hpp"
 #include "Kestrel/Heuristics/SA/SimulatedAnnealing.hpp"
+#include "Kestrel/Heuristics/TabuSearch/TabuSearch.hpp"
 #include "Kestrel/InitialSearch.hpp"
 #include "Kestrel/StopCriteria.hpp"
 #include "Kestrel/Timer.hpp"
@@ -688,18 +694,69 @@ struct PyState {
 };
 thread_local const Callable* PyState::copier = nullptr;
 
+// A state of the Python problem for parallel tempering on several threads: copied and dropped
+// on any of them, each time under the interpreter's lock; its copier goes with it (the
+// workers' threads have no PyState::copier).
+struct SharedState {
+   py::object value;
+   const Callable* copier = nullptr;
+
+   SharedState() = default;
+   SharedState(py::object v, const Callable* copier) : value(std::move(v)), copier(copier) {}
+   SharedState(const SharedState& other) : copier(other.copier) {
+      py::gil_scoped_acquire held;
+      value = other.copyOfValue();
+   }
+   SharedState(SharedState&&) noexcept = default;
+   SharedState& operator=(const SharedState& other) {
+      if (this == &other) return *this;
+      py::gil_scoped_acquire held;
+      value = other.copyOfValue();
+      copier = other.copier;
+      return *this;
+   }
+   SharedState& operator=(SharedState&& other) noexcept {
+      if (this == &other) return *this;
+      if (value) {
+         py::gil_scoped_acquire held;  // the value replaced is dropped
+         value = std::move(other.value);
+      } else {
+         value = std::move(other.value);
+      }
+      copier = other.copier;
+      return *this;
+   }
+   ~SharedState() {
+      if (!value) return;
+      py::gil_scoped_acquire held;
+      value = py::object();
+   }
+
+private:
+   py::object copyOfValue() const { return value ? (*copier)(value.ptr()) : py::object(); }
+};
+
+// How the classes below take the interpreter's lock: NoLock where the calling thread holds it
+// throughout (every search but parallel tempering on several threads), TakeLock around each
+// call where the replicas' threads share it.
+struct NoLock {};
+using TakeLock = py::gil_scoped_acquire;
+
 using PyEv = kestrel::Evaluation<double>;
 using PyPair = std::pair<PyState, PyEv>;
+using SharedPair = std::pair<SharedState, PyEv>;
 
 // The methods of a problem, each looked up once.
 struct Problem {
-   Callable initialState, randomMove, apply, energy, cost, copy;
+   Callable initialState, randomMove, apply, energy, cost, copy, attribute;
 };
 
-class PyEvaluator final : public kestrel::Evaluator<PyState, PyEv, PyPair> {
+template <class Pair, class Lock>
+class PyEvaluatorOf final : public kestrel::Evaluator<typename Pair::first_type, PyEv, Pair> {
 public:
-   PyEvaluator(const Problem& problem, bool minimize) : problem(problem), minimize(minimize) {}
-   PyEv evaluate(const PyState& s) override {
+   PyEvaluatorOf(const Problem& problem, bool minimize) : problem(problem), minimize(minimize) {}
+   PyEv evaluate(const typename Pair::first_type& s) override {
+      [[maybe_unused]] const Lock lock{};
       return PyEv(numberOf(problem.energy(s.value.ptr()), "energy()"));
    }
    bool isMinimization() const override { return minimize; }
@@ -711,50 +768,73 @@ private:
 
 // The move the problem drew, kept as the Python object it is; the neighbourhood refills one
 // PyMove per draw, so that nothing is allocated per iteration on this side.
-class PyMove final : public kestrel::Move<PyPair> {
+template <class Pair, class Lock>
+class PyMoveOf final : public kestrel::Move<Pair> {
 public:
-   explicit PyMove(const Problem& problem) : problem(problem) {}
+   explicit PyMoveOf(const Problem& problem) : problem(problem) {}
+   PyMoveOf(const PyMoveOf&) = default;  // under the lock: made by the neighbourhood's draw
+   ~PyMoveOf() override {
+      if (!move) return;
+      [[maybe_unused]] const Lock lock{};
+      move = py::object();
+   }
    void set(py::object drawn) { move = std::move(drawn); }
-   bool canBeApplied(const PyPair&) override { return true; }
+   const py::object& object() const { return move; }
+   bool canBeApplied(const Pair&) override { return true; }
    bool hasReverse() override { return false; }
-   kestrel::uptr<kestrel::Move<PyPair>> apply(PyPair& se) override {
+   kestrel::uptr<kestrel::Move<Pair>> apply(Pair& se) override {
+      [[maybe_unused]] const Lock lock{};
       py::object changed = problem.apply(se.first.value.ptr(), move.ptr());
       if (!changed.is_none()) se.first.value = std::move(changed);  // a new state, not in place
       return nullptr;
    }
-   kestrel::op<PyEv> cost(const PyPair& se, bool) override {
+   kestrel::op<PyEv> cost(const Pair& se, bool) override {
       if (!problem.cost) return std::nullopt;
+      [[maybe_unused]] const Lock lock{};
       return PyEv(numberOf(problem.cost(se.first.value.ptr(), move.ptr()), "cost()"));
    }
-   bool operator==(const kestrel::Move<PyPair>& other) override { return this == &other; }
+   bool operator==(const kestrel::Move<Pair>& other) override { return this == &other; }
 
 private:
    const Problem& problem;
    py::object move;
 };
 
-class PyNeighbourhood final : public kestrel::NS<PyPair> {
+template <class Pair, class Lock>
+class PyNeighbourhoodOf final : public kestrel::NS<Pair> {
 public:
-   PyNeighbourhood(const Problem& problem, py::object random)
+   using Drawn = PyMoveOf<Pair, Lock>;
+
+   PyNeighbourhoodOf(const Problem& problem, py::object random)
        : problem(problem), random(std::move(random)), move(problem) {}
+   ~PyNeighbourhoodOf() override {
+      [[maybe_unused]] const Lock lock{};
+      random = py::object();
+   }
    // The problem's next move, or null when it has none (random_move returned None).
-   PyMove* nextMove(const PyPair& se) {
+   Drawn* nextMove(const Pair& se) {
+      [[maybe_unused]] const Lock lock{};
       py::object drawn = problem.randomMove(se.first.value.ptr(), random.ptr());
       if (drawn.is_none()) return nullptr;
       move.set(std::move(drawn));
       return &move;
    }
-   kestrel::uptr<kestrel::Move<PyPair>> randomMove(const PyPair& se) override {
-      PyMove* next = nextMove(se);
+   kestrel::uptr<kestrel::Move<Pair>> randomMove(const Pair& se) override {
+      Drawn* next = nextMove(se);
       if (!next) return nullptr;
-      return std::make_unique<PyMove>(*next);
+      [[maybe_unused]] const Lock lock{};
+      return std::make_unique<Drawn>(*next);
    }
 
 private:
    const Problem& problem;
    py::object random;
-   PyMove move;
+   Drawn move;
 };
+
+using PyEvaluator = PyEvaluatorOf<PyPair, NoLock>;
+using PyMove = PyMoveOf<PyPair, NoLock>;
+using PyNeighbourhood = PyNeighbourhoodOf<PyPair, NoLock>;
 
 // Passes the stages to the Python observer; one that returns a true value asks the run to end.
 class PyObserver final : public kestrel::AnnealingObserver<PyPair> {
@@ -784,6 +864,7 @@ struct AnnealSettings {
    double startTemperature = 0;  // 0: calibrated
    double endTemperature = 0;
    double restartShare = 0.1;
+   bool linearCooling = false;
    bool returnOnInterrupt = false;
 };
 
@@ -918,15 +999,26 @@ py::dict annealWith(const Problem& problem, py::object x0, py::object observer,
    return result;
 }
 
-py::dict anneal(py::object problem, bool minimize, std::optional<double> timeLimit,
-                std::optional<std::uint64_t> iterations, std::optional<std::uint32_t> seed,
-                py::object observer, std::uint64_t stageIterations, py::object x0,
-                double startAcceptance, double endAcceptance,
-                std::optional<double> startTemperature, std::optional<double> endTemperature,
-                double restartShare, const std::string& cooling, const std::string& onInterrupt) {
+// The checks anneal() and search() share, with their messages.
+void checkBudget(const std::optional<double>& timeLimit,
+                 const std::optional<std::uint64_t>& iterations) {
    if (!timeLimit && !iterations) throw py::value_error("give a time_limit or an iteration budget");
    if (timeLimit && !(*timeLimit > 0)) throw py::value_error("time_limit must be positive");
    if (iterations && *iterations == 0) throw py::value_error("iterations must be positive");
+}
+
+void checkInterrupt(const std::string& onInterrupt) {
+   if (onInterrupt != "raise" && onInterrupt != "return") {
+      throw py::value_error("on_interrupt must be \"raise\" or \"return\", not \"" + onInterrupt +
+                            "\"");
+   }
+}
+
+// The annealing's own settings, checked.
+void setAnnealKnobs(AnnealSettings& settings, std::uint64_t stageIterations, double startAcceptance,
+                    double endAcceptance, std::optional<double> startTemperature,
+                    std::optional<double> endTemperature, double restartShare,
+                    const std::string& cooling) {
    if (stageIterations == 0) throw py::value_error("stage_iterations must be positive");
    if (!(startAcceptance > 0 && startAcceptance < 1) || !(endAcceptance > 0 && endAcceptance < 1)) {
       throw py::value_error("start_acceptance and end_acceptance must be between 0 and 1");
@@ -940,10 +1032,18 @@ py::dict anneal(py::object problem, bool minimize, std::optional<double> timeLim
    if (cooling != "geometric" && cooling != "linear") {
       throw py::value_error("cooling must be \"geometric\" or \"linear\", not \"" + cooling + "\"");
    }
-   if (onInterrupt != "raise" && onInterrupt != "return") {
-      throw py::value_error("on_interrupt must be \"raise\" or \"return\", not \"" + onInterrupt +
-                            "\"");
-   }
+   settings.stageIterations = stageIterations;
+   settings.startAcceptance = startAcceptance;
+   settings.endAcceptance = endAcceptance;
+   settings.startTemperature = startTemperature.value_or(0);
+   settings.endTemperature = endTemperature.value_or(0);
+   settings.restartShare = restartShare;
+   settings.linearCooling = cooling == "linear";
+}
+
+// The problem's methods, each looked up once: ValueError naming the first one it lacks
+// (initial_state() only when no start `x0` is given). copy() defaults to copy.deepcopy.
+Problem problemMethods(const py::object& problem, const py::object& x0) {
    std::vector<const char*> needed = {"random_move", "apply", "energy"};
    if (x0.is_none()) needed.insert(needed.begin(), "initial_state");
    for (const char* name : needed) {
@@ -954,33 +1054,350 @@ py::dict anneal(py::object problem, bool minimize, std::optional<double> timeLim
    const auto method = [&](const char* name) {
       return py::hasattr(problem, name) ? Callable(problem.attr(name)) : Callable();
    };
-   Problem methods{method("initial_state"), method("random_move"), method("apply"),
-                   method("energy"),        method("cost"),        method("copy")};
+   Problem methods;
+   methods.initialState = method("initial_state");
+   methods.randomMove = method("random_move");
+   methods.apply = method("apply");
+   methods.energy = method("energy");
+   methods.cost = method("cost");
+   methods.copy = method("copy");
+   methods.attribute = method("attribute");
    if (!methods.copy) methods.copy = Callable(py::module_::import("copy").attr("deepcopy"));
-   struct Restore {
-      const Callable* previous;
-      ~Restore() { PyState::copier = previous; }
-   } restore{PyState::copier};
-   PyState::copier = &methods.copy;
+   return methods;
+}
 
-   AnnealSettings settings;
-   settings.minimize = minimize;
-   settings.timeLimit = timeLimit.value_or(0);
-   settings.iterations = iterations.value_or(0);
-   settings.seed = seed ? *seed : std::random_device("default")();
-   settings.stageIterations = stageIterations;
-   settings.startAcceptance = startAcceptance;
-   settings.endAcceptance = endAcceptance;
-   settings.startTemperature = startTemperature.value_or(0);
-   settings.endTemperature = endTemperature.value_or(0);
-   settings.restartShare = restartShare;
-   settings.returnOnInterrupt = onInterrupt == "return";
-   if (cooling == "linear") {
+// Makes `copy` PyState's copier for as long as it lives, and gives the outer call's back.
+class CopierScope {
+public:
+   explicit CopierScope(const Callable& copy) : previous(PyState::copier) {
+      PyState::copier = &copy;
+   }
+   ~CopierScope() { PyState::copier = previous; }
+   CopierScope(const CopierScope&) = delete;
+   CopierScope& operator=(const CopierScope&) = delete;
+
+private:
+   const Callable* previous;
+};
+
+py::dict annealBy(const Problem& methods, py::object x0, py::object observer,
+                  const AnnealSettings& settings) {
+   if (settings.linearCooling) {
       return annealWith<kestrel::LinearCooling>(methods, std::move(x0), std::move(observer),
                                                 settings);
    }
    return annealWith<kestrel::GeometricCooling>(methods, std::move(x0), std::move(observer),
                                                 settings);
+}
+
+py::dict anneal(py::object problem, bool minimize, std::optional<double> timeLimit,
+                std::optional<std::uint64_t> iterations, std::optional<std::uint32_t> seed,
+                py::object observer, std::uint64_t stageIterations, py::object x0,
+                double startAcceptance, double endAcceptance,
+                std::optional<double> startTemperature, std::optional<double> endTemperature,
+                double restartShare, const std::string& cooling, const std::string& onInterrupt) {
+   checkBudget(timeLimit, iterations);
+   AnnealSettings settings;
+   setAnnealKnobs(settings, stageIterations, startAcceptance, endAcceptance, startTemperature,
+                  endTemperature, restartShare, cooling);
+   checkInterrupt(onInterrupt);
+   const Problem methods = problemMethods(problem, x0);
+   const CopierScope scope(methods.copy);
+   settings.minimize = minimize;
+   settings.timeLimit = timeLimit.value_or(0);
+   settings.iterations = iterations.value_or(0);
+   settings.seed = seed ? *seed : std::random_device("default")();
+   settings.returnOnInterrupt = onInterrupt == "return";
+   return annealBy(methods, std::move(x0), std::move(observer), settings);
+}
+
+// ---- the other searches over a problem written in Python ------------------------------------
+
+// Passes the blocks of a search to the Python observer; one that returns a true value asks the
+// run to end.
+template <class Pair, class Lock>
+class PySearchObserver final : public kestrel::SearchObserver<Pair> {
+public:
+   explicit PySearchObserver(py::object callback) : callback(std::move(callback)) {}
+   void blockEnded(const kestrel::SearchReport& r) override {
+      if (callback.is_none()) return;
+      [[maybe_unused]] const Lock lock{};
+      py::dict block;
+      block["block"] = r.block;
+      block["iterations"] = r.iterations;
+      block["seconds"] = r.seconds;
+      block["progress"] = r.progress;
+      block["acceptance"] = r.acceptance;
+      block["current"] = r.current;
+      block["best"] = r.best;
+      stopAsked = truthOf(callback(block));
+   }
+   bool stopAfter(const kestrel::SearchReport&) override { return stopAsked; }
+
+private:
+   py::object callback;
+   bool stopAsked = false;
+};
+
+// A move's tabu attribute: the hash of the problem's attribute(move) when it has one, else of
+// the move itself. Equal attributes are tabu together (and, rarely, unequal ones whose hashes
+// meet); an unhashable one raises a TypeError that says what to give.
+struct TabuKey {
+   const Problem* problem;
+
+   std::uint64_t operator()(const kestrel::Move<PyPair>& m, const PyPair&) const {
+      const py::object& move = static_cast<const PyMove&>(m).object();
+      const py::object key = problem->attribute ? problem->attribute(move.ptr()) : move;
+      const Py_hash_t hash = PyObject_Hash(key.ptr());
+      if (hash != -1) return static_cast<std::uint64_t>(hash);
+      if (!PyErr_ExceptionMatches(PyExc_TypeError)) throw py::error_already_set();
+      PyErr_Clear();
+      const std::string type = Py_TYPE(key.ptr())->tp_name;
+      if (problem->attribute) {
+         throw py::type_error(
+             "tabu search: the problem's attribute(move) must return a hashable "
+             "value, not " +
+             type);
+      }
+      throw py::type_error("tabu search takes a move as its tabu attribute, and a move of type " +
+                           type +
+                           " is not hashable: give the problem an attribute(move) that "
+                           "returns a hashable one");
+   }
+};
+
+// What every search is given beside its knobs.
+struct SearchSettings {
+   bool minimize = true;
+   double timeLimit = 0;
+   std::uint64_t iterations = 0;
+   std::uint32_t seed = 0;
+   bool returnOnInterrupt = false;
+   py::dict knobs;  // the method's own, by their Python names, checked by the package
+
+   template <class T>
+   T knob(const char* name) const {
+      return knobs[name].cast<T>();
+   }
+};
+
+template <class State>
+State stateOf(py::object value, const Problem& problem);
+template <>
+PyState stateOf<PyState>(py::object value, const Problem&) {
+   return PyState(std::move(value));
+}
+template <>
+SharedState stateOf<SharedState>(py::object value, const Problem& problem) {
+   return SharedState(std::move(value), &problem.copy);
+}
+
+// Runs `search` (one of the framework's ObservedSearch) over the problem, from `x0` or its
+// initial_state(), under the settings' budget, `observer` hearing every block; with TakeLock,
+// without the interpreter's lock, which each call into Python takes. Ctrl-C and the problem's
+// exceptions are answered as anneal() answers them. The result's fields are anneal()'s.
+template <class Pair, class Lock, class Search>
+py::dict runSearch(Search& search, PyEvaluatorOf<Pair, Lock>& evaluator, const Problem& problem,
+                   const py::object& x0, py::object observer, const SearchSettings& settings) {
+   using State = typename Pair::first_type;
+   PySearchObserver<Pair, Lock> relay(std::move(observer));
+   search.addObserver(relay);
+   bool interrupted = false;
+   kestrel::StopCriteria<PyEv> criteria([&](const kestrel::op<PyEv>&) {
+      [[maybe_unused]] const Lock lock{};
+      if (PyErr_CheckSignals() != 0) interrupted = true;  // the error stays set for Python
+      return interrupted;
+   });
+   criteria.timelimit = settings.timeLimit;
+   criteria.maxEvCount = settings.iterations;
+   const kestrel::Timer clock(false);
+   try {
+      State start =
+          stateOf<State>(x0.is_none() ? problem.initialState() : problem.copy(x0.ptr()), problem);
+      PyEv value = evaluator.evaluate(start);
+      search.best = Pair(std::move(start), std::move(value));
+      if constexpr (std::is_same_v<Lock, TakeLock>) {
+         py::gil_scoped_release released;
+         search.search(criteria);
+      } else {
+         search.search(criteria);
+      }
+   } catch (py::error_already_set& e) {
+      // Ctrl-C raised inside one of the problem's methods: with "return", the best so far.
+      if (!settings.returnOnInterrupt || !e.matches(PyExc_KeyboardInterrupt) || !search.best) {
+         throw;
+      }
+      PyErr_Clear();
+      interrupted = true;
+   }
+   std::string stop = kestrel::stopName(search.getStopReason());
+   if (interrupted) {
+      if (!settings.returnOnInterrupt || !search.best) throw py::error_already_set();
+      if (PyErr_Occurred()) PyErr_Clear();  // the Ctrl-C is answered by the result
+      stop = "interrupted";
+   } else if (search.getStopReason() == kestrel::SearchStop::Observer) {
+      stop = "callback";
+   }
+   py::dict result;
+   result["state"] = search.best->first.value;
+   result["value"] = search.best->second.evaluation();
+   result["iterations"] = search.getIterations();
+   result["stop"] = stop;
+   result["seed"] = settings.seed;
+   result["seconds"] = clock.inSecs();
+   return result;
+}
+
+py::object pythonRandom(std::uint64_t seed) {
+   return py::module_::import("random").attr("Random")(seed);
+}
+
+template <class History>
+py::dict lateAcceptance(const Problem& problem, const py::object& x0, py::object observer,
+                        const SearchSettings& settings) {
+   PyEvaluator evaluator(problem, settings.minimize);
+   PyNeighbourhood ns(problem, pythonRandom(settings.seed));
+   using Search = kestrel::LateAcceptance<PyPair, PyEv, History, PyNeighbourhood>;
+   typename Search::Parameters parameters;
+   parameters.historyLength = settings.knob<std::uint64_t>("history_length");
+   parameters.blockIterations = settings.knob<std::uint64_t>("block_iterations");
+   Search search(evaluator, ns, parameters);
+   return runSearch<PyPair, NoLock>(search, evaluator, problem, x0, std::move(observer), settings);
+}
+
+py::dict tabu(const Problem& problem, const py::object& x0, py::object observer,
+              const SearchSettings& settings) {
+   PyEvaluator evaluator(problem, settings.minimize);
+   PyNeighbourhood ns(problem, pythonRandom(settings.seed));
+   using Search = kestrel::TabuSearch<PyPair, PyEv, TabuKey, PyNeighbourhood>;
+   typename Search::Parameters parameters;
+   parameters.tenure = settings.knob<std::uint64_t>("tenure");
+   parameters.sampleSize = settings.knob<std::uint64_t>("sample_size");
+   parameters.blockIterations = settings.knob<std::uint64_t>("block_iterations");
+   Search search(evaluator, ns, TabuKey{&problem}, parameters);
+   return runSearch<PyPair, NoLock>(search, evaluator, problem, x0, std::move(observer), settings);
+}
+
+template <class Acceptance>
+py::dict iteratedLocalSearch(const Problem& problem, const py::object& x0, py::object observer,
+                             const SearchSettings& settings, Acceptance acceptance) {
+   PyEvaluator evaluator(problem, settings.minimize);
+   PyNeighbourhood ns(problem, pythonRandom(settings.seed));  // the descent's and the kicks'
+   kestrel::Xoshiro256 rg(settings.seed);
+   using Search = kestrel::IteratedLocalSearch<PyPair, PyEv, Acceptance, PyNeighbourhood,
+                                               PyNeighbourhood, kestrel::Xoshiro256>;
+   typename Search::Parameters parameters;
+   parameters.strength = settings.knob<std::uint64_t>("strength");
+   parameters.patience = settings.knob<std::uint64_t>("patience");
+   parameters.blockIterations = settings.knob<std::uint64_t>("block_iterations");
+   Search search(evaluator, ns, ns, rg, parameters, acceptance);
+   return runSearch<PyPair, NoLock>(search, evaluator, problem, x0, std::move(observer), settings);
+}
+
+// Parallel tempering: Pair and Lock are PyPair and NoLock on one thread, SharedPair and
+// TakeLock on several. Replica r draws its moves from a random.Random seeded from its own
+// generator, so that a seed and a ladder give one run whatever the threads.
+template <class Pair, class Lock>
+py::dict temper(const Problem& problem, const py::object& x0, py::object observer,
+                const SearchSettings& settings) {
+   PyEvaluatorOf<Pair, Lock> evaluator(problem, settings.minimize);
+   using Neighbourhood = PyNeighbourhoodOf<Pair, Lock>;
+   using Search = kestrel::ParallelTempering<Pair, PyEv, Neighbourhood, kestrel::Xoshiro256>;
+   typename Search::Parameters parameters;
+   parameters.temperatures = settings.knob<std::vector<double>>("temperatures");
+   parameters.replicas = settings.knob<std::size_t>("replicas");
+   parameters.coldTemperature = settings.knob<double>("cold_temperature");
+   parameters.hotTemperature = settings.knob<double>("hot_temperature");
+   parameters.coldAcceptance = settings.knob<double>("cold_acceptance");
+   parameters.hotAcceptance = settings.knob<double>("hot_acceptance");
+   parameters.exchangeEvery = settings.knob<std::uint64_t>("exchange_every");
+   parameters.threads = settings.knob<unsigned>("threads");
+   parameters.seed = settings.seed;
+   // The calibration's moves cost the problem's calls as iterations do: a tenth of an
+   // iteration budget, 100 to 1000, as anneal() samples.
+   if (settings.iterations != 0) {
+      parameters.calibrationMoves =
+          std::clamp<std::uint64_t>(settings.iterations / 10, 100, parameters.calibrationMoves);
+   }
+   const py::object randomType = py::module_::import("random").attr("Random");
+   Search search(
+       evaluator,
+       [&](kestrel::Xoshiro256& rg, std::size_t) {
+          [[maybe_unused]] const Lock lock{};
+          return std::make_unique<Neighbourhood>(problem, randomType(rg()));
+       },
+       parameters);
+   return runSearch<Pair, Lock>(search, evaluator, problem, x0, std::move(observer), settings);
+}
+
+py::dict searchBy(const std::string& method, const Problem& problem, const py::object& x0,
+                  py::object observer, const SearchSettings& settings) {
+   if (method == "late-acceptance") {
+      if (settings.knob<bool>("diversified")) {
+         return lateAcceptance<kestrel::DiversifiedHistory>(problem, x0, observer, settings);
+      }
+      return lateAcceptance<kestrel::LateAcceptanceHistory>(problem, x0, observer, settings);
+   }
+   if (method == "tabu") return tabu(problem, x0, observer, settings);
+   if (method == "iterated-local-search") {
+      const auto rule = settings.knob<std::string>("acceptance");
+      if (rule == "always") {
+         return iteratedLocalSearch(problem, x0, observer, settings, kestrel::AcceptAlways{});
+      }
+      if (rule == "metropolis") {
+         return iteratedLocalSearch(
+             problem, x0, observer, settings,
+             kestrel::AcceptMetropolis{settings.knob<double>("temperature")});
+      }
+      return iteratedLocalSearch(problem, x0, observer, settings, kestrel::AcceptBetter{});
+   }
+   if (method == "parallel-tempering") {
+      if (settings.knob<unsigned>("threads") > 1) {
+         return temper<SharedPair, TakeLock>(problem, x0, observer, settings);
+      }
+      return temper<PyPair, NoLock>(problem, x0, observer, settings);
+   }
+   throw py::value_error("no search named \"" + method + "\"");
+}
+
+// search(): the framework's searches over a problem written in Python, by name, each with its
+// own knobs (checked by the package, by their Python names).
+py::dict search(py::object problem, const std::string& method, bool minimize,
+                std::optional<double> timeLimit, std::optional<std::uint64_t> iterations,
+                std::optional<std::uint32_t> seed, py::object observer, py::object x0,
+                const std::string& onInterrupt, py::dict knobs) {
+   checkBudget(timeLimit, iterations);
+   checkInterrupt(onInterrupt);
+   const Problem methods = problemMethods(problem, x0);
+   const CopierScope scope(methods.copy);
+   const std::uint32_t seedUsed = seed ? *seed : std::random_device("default")();
+   py::dict result;
+   if (method == "annealing") {
+      AnnealSettings settings;
+      setAnnealKnobs(settings, knobs["stage_iterations"].cast<std::uint64_t>(),
+                     knobs["start_acceptance"].cast<double>(),
+                     knobs["end_acceptance"].cast<double>(),
+                     knobs["start_temperature"].cast<std::optional<double>>(),
+                     knobs["end_temperature"].cast<std::optional<double>>(),
+                     knobs["restart_share"].cast<double>(), knobs["cooling"].cast<std::string>());
+      settings.minimize = minimize;
+      settings.timeLimit = timeLimit.value_or(0);
+      settings.iterations = iterations.value_or(0);
+      settings.seed = seedUsed;
+      settings.returnOnInterrupt = onInterrupt == "return";
+      result = annealBy(methods, std::move(x0), std::move(observer), settings);
+   } else {
+      SearchSettings settings;
+      settings.minimize = minimize;
+      settings.timeLimit = timeLimit.value_or(0);
+      settings.iterations = iterations.value_or(0);
+      settings.seed = seedUsed;
+      settings.returnOnInterrupt = onInterrupt == "return";
+      settings.knobs = std::move(knobs);
+      result = searchBy(method, methods, x0, std::move(observer), settings);
+   }
+   result["method"] = method;
+   return result;
 }
 
 }  // namespace
@@ -1143,4 +1560,5 @@ PYBIND11_MODULE(_kestrel, m) {
       return names;
    });
    m.def("anneal", &anneal);
+   m.def("search", &search);
 }

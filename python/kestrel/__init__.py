@@ -1,8 +1,10 @@
 # SPDX-License-Identifier: MIT
 """The kestrel metaheuristics framework from Python: a 0/1 knapsack solver that proves its
 answers (solve, solve_instance), instance files and generators (read_instance, read_instances,
-generate, families), and the framework's simulated annealing over a problem written in Python
-(anneal). solve() returns a Result, anneal() an AnnealResult."""
+generate, families), and the framework's searches over a problem written in Python: the
+simulated annealing (anneal) and, by name, late acceptance, tabu search, iterated local search
+and parallel tempering beside it (search). solve() returns a Result, anneal() an AnnealResult,
+search() a SearchResult."""
 
 import dataclasses
 import errno
@@ -17,8 +19,8 @@ from . import _kestrel
 __version__: str = _kestrel.__version__
 
 __all__ = ["AnnealResult", "BoundedInstance", "Instance", "MultidimensionalInstance", "Result",
-           "Run", "UnboundedInstance", "anneal", "families", "generate", "read_instance",
-           "read_instances", "solve", "solve_instance", "__version__"]
+           "Run", "SearchResult", "UnboundedInstance", "anneal", "families", "generate",
+           "read_instance", "read_instances", "search", "solve", "solve_instance", "__version__"]
 
 _SEEDS = 2 ** 32 - 1  # seeds are from 0 to this
 _MOST = 2 ** 64 - 1  # budgets and counts are held in 64 bits
@@ -199,6 +201,27 @@ class AnnealResult(_NotADict):
     def __repr__(self) -> str:
         return (f"AnnealResult(value={self.value!r}, iterations={self.iterations}, "
                 f"stop={self.stop!r})")
+
+
+@dataclasses.dataclass(frozen=True, eq=True, slots=True)
+class SearchResult(_NotADict):
+    """What search() found: the best state and its energy (value), the iterations made (moves
+    drawn), why the run ended (stop: "time", "iterations", "callback" or "interrupted"), the
+    seed, the seconds it took and the method. Read-only; equality leaves the seconds out."""
+
+    state: Any
+    value: float  #: the best state's energy
+    iterations: int
+    stop: str
+    seed: int
+    seconds: float = dataclasses.field(compare=False)
+    method: str  #: the search that ran, as search() names it
+
+    __hash__ = _NotADict._by_value
+
+    def __repr__(self) -> str:
+        return (f"SearchResult(method={self.method!r}, value={self.value!r}, "
+                f"iterations={self.iterations}, stop={self.stop!r})")
 
 
 class _Native:
@@ -553,3 +576,198 @@ def anneal(problem: Any, *, minimize: bool = True, time_limit: Optional[float] =
         _optional_real("end_temperature", end_temperature),
         _real("restart_share", restart_share), _name("cooling", cooling),
         _name("on_interrupt", on_interrupt)))
+
+
+def _positive(name: str, value: Any) -> float:
+    number = _real(name, value)
+    if not number > 0 or number == float("inf"):
+        raise ValueError(f"{name} must be positive and finite, not {number}")
+    return number
+
+
+def _optional_positive(name: str, value: Any) -> Optional[float]:
+    return None if value is None else _positive(name, value)
+
+
+def _share(name: str, value: Any) -> float:
+    number = _real(name, value)
+    if not 0 < number < 1:
+        raise ValueError(f"{name} must be between 0 and 1, not {number}")
+    return number
+
+
+def _count(low: int) -> Callable[[str, Any], int]:
+    return lambda name, value: _integer(name, value, low)
+
+
+def _flag(name: str, value: Any) -> bool:
+    if not isinstance(value, bool):
+        raise TypeError(f"{name} must be True or False, not {type(value).__name__}")
+    return value
+
+
+def _one_of(*names: str) -> Callable[[str, Any], str]:
+    def check(name: str, value: Any) -> str:
+        if _name(name, value) not in names:
+            raise ValueError(f"{name} must be " + " or ".join(f'"{n}"' for n in names)
+                             + f", not {value!r}")
+        return value
+    return check
+
+
+def _ladder(name: str, value: Any) -> Optional[List[float]]:
+    if value is None:
+        return None
+    try:
+        temperatures = [_positive(f"{name}[{i}]", t) for i, t in enumerate(value)]
+    except TypeError as error:
+        if not hasattr(value, "__iter__"):
+            raise TypeError(f"{name} must be a sequence of numbers, not {type(value).__name__}") \
+                from None
+        raise error
+    if not temperatures:
+        raise ValueError(f"{name} must hold at least one temperature")
+    if temperatures != sorted(temperatures):
+        raise ValueError(f"{name} must be given coldest first")
+    return temperatures
+
+
+# Each method's knobs: the default, and the check that returns the value the module takes.
+_KNOBS: Dict[str, Dict[str, Any]] = {
+    "annealing": {
+        "stage_iterations": (1000, _count(1)),
+        "start_acceptance": (0.5, _share),
+        "end_acceptance": (1e-6, _share),
+        "start_temperature": (None, _optional_positive),
+        "end_temperature": (None, _optional_positive),
+        "restart_share": (0.1, _real),
+        "cooling": ("geometric", _one_of("geometric", "linear")),
+    },
+    "late-acceptance": {
+        "history_length": (1000, _count(1)),
+        "diversified": (False, _flag),
+        "block_iterations": (1000, _count(1)),
+    },
+    "tabu": {
+        "tenure": (10, _count(0)),
+        "sample_size": (20, _count(1)),
+        "block_iterations": (1000, _count(1)),
+    },
+    "iterated-local-search": {
+        "strength": (3, _count(1)),
+        "patience": (100, _count(1)),
+        "acceptance": ("better", _one_of("better", "always", "metropolis")),
+        "temperature": (1.0, _positive),
+        "block_iterations": (1000, _count(1)),
+    },
+    "parallel-tempering": {
+        "replicas": (8, _count(1)),
+        "temperatures": (None, _ladder),
+        "cold_temperature": (None, _optional_positive),
+        "hot_temperature": (None, _optional_positive),
+        "cold_acceptance": (1e-3, _share),
+        "hot_acceptance": (0.3, _share),
+        "exchange_every": (1000, _count(1)),
+        "threads": (1, lambda name, value: _integer(name, value, 1, 1024)),
+    },
+}
+
+
+def _search_knobs(method: str, given: Dict[str, Any]) -> Dict[str, Any]:
+    """The knobs of `method` with their defaults, checked: TypeError for a knob of another
+    method or of none, naming the method's own."""
+    own = _KNOBS[method]
+    for name in given:
+        if name not in own:
+            others = [m for m, knobs in _KNOBS.items() if name in knobs]
+            where = (f"a knob of {' and '.join(repr(m) for m in others)}, not of {method!r}"
+                     if others else f"no knob of any search")
+            raise TypeError(f"search(): {name} is {where}; {method!r} takes "
+                            + ", ".join(own))
+    knobs = {name: check(name, given.get(name, default)) for name, (default, check) in own.items()}
+    if method == "parallel-tempering":
+        _tempering_ladder(knobs, given)
+    return knobs
+
+
+def _tempering_ladder(knobs: Dict[str, Any], given: Dict[str, Any]) -> None:
+    """The ladder's knobs as the framework takes them (0: calibrated), checked together."""
+    ladder = knobs["temperatures"]
+    if ladder is not None:
+        if "replicas" in given and knobs["replicas"] != len(ladder):
+            raise ValueError(f"replicas is {knobs['replicas']} but temperatures holds "
+                             f"{len(ladder)}: give one or the other")
+        if knobs["cold_temperature"] is not None or knobs["hot_temperature"] is not None:
+            raise ValueError("give temperatures, or cold_temperature and hot_temperature, "
+                             "not both")
+        knobs["replicas"] = len(ladder)
+    cold, hot = knobs["cold_temperature"], knobs["hot_temperature"]
+    if cold is not None and hot is not None and hot < cold:
+        raise ValueError(f"hot_temperature ({hot}) must not be below cold_temperature ({cold})")
+    knobs["temperatures"] = ladder or []
+    knobs["cold_temperature"] = cold or 0.0
+    knobs["hot_temperature"] = hot or 0.0
+
+
+def search(problem: Any,
+           method: Literal["annealing", "late-acceptance", "tabu", "iterated-local-search",
+                           "parallel-tempering"] = "annealing", *, minimize: bool = True,
+           time_limit: Optional[float] = None, iterations: Optional[int] = None,
+           seed: Optional[int] = None, observer: Optional[Callable[[Dict[str, Any]], Any]] = None,
+           x0: Any = None, on_interrupt: Literal["raise", "return"] = "raise",
+           **knobs: Any) -> SearchResult:
+    """Runs one of the framework's searches, by name, on a problem written in Python.
+
+    problem: as for anneal(): random_move(state, random), apply(state, move), energy(state),
+    initial_state() unless x0 is given, and optionally cost(state, move) and copy(state).
+    The budget (time_limit seconds, `iterations` moves drawn, or both), seed (0 to 2**32 - 1),
+    minimize, x0 and on_interrupt are anneal()'s. The same seed and iteration budget give the
+    same result.
+
+    method and its knobs (keyword arguments; a knob of another method raises TypeError):
+
+    - "annealing": anneal() itself; stage_iterations=1000, start_acceptance=0.5,
+      end_acceptance=1e-6, start_temperature, end_temperature (None: calibrated),
+      restart_share=0.1, cooling="geometric" or "linear".
+    - "late-acceptance" (Burke and Bykov): a move is taken when it is no worse than the current
+      state or than the current state history_length=1000 iterations ago; diversified=True
+      keeps a history of more varied values instead.
+    - "tabu": each step makes the best of sample_size=20 moves drawn, even a worsening one,
+      passing over a move whose attribute was that of one of the last tenure=10 moves made
+      unless it gives a new best. The attribute is the problem's attribute(move) when it has
+      one, else the move itself; either must be hashable (TypeError otherwise), and attributes
+      are told apart by their hash.
+    - "iterated-local-search": a descent takes each improving move until patience=100 draws in
+      a row improve nothing; the local optimum is kicked by strength=3 moves applied whatever
+      they cost, and the descent starts again. acceptance: "better" (the new optimum replaces
+      the accepted one when it is no worse), "always", or "metropolis" (a worse one with
+      probability exp(-loss / temperature), temperature=1.0).
+    - "parallel-tempering": `replicas`=8 copies of the state walk by Metropolis moves at a
+      ladder of temperatures (temperatures, coldest first; else spaced geometrically from
+      cold_temperature to hot_temperature, each calibrated when None so that cold_acceptance
+      =1e-3 and hot_acceptance=0.3 of the worsening moves are accepted), exchanging states
+      between neighbours every exchange_every=1000 moves of each. The replicas move on
+      `threads`=1 threads. A problem written in Python runs its methods under the
+      interpreter's lock, so that only one replica moves at a time, and the lock passes from
+      thread to thread at every call: more threads help only where the methods spend most of
+      their time with the lock released (hashing 200 kB in each cost(): 1.3 times faster on 2
+      threads), and slow the others down (a max-cut in plain Python: 10 times slower on 2).
+      The result does not depend on the threads: the same seed and ladder give the same run.
+
+    observer(block) is called after every block (the annealing: every stage) with a dict:
+    block, iterations, seconds, progress (share of the budget), acceptance (share of the
+    block's moves made), current and best (energies); the annealing's has anneal()'s fields.
+    A true answer ends the run (stop "callback"). An exception raised by the problem or the
+    observer ends the run and is raised here. Ctrl-C: on_interrupt="raise" raises
+    KeyboardInterrupt; "return" returns the best so far (stop "interrupted").
+    Returns a SearchResult: state, value (its energy), iterations, stop, seed, seconds,
+    method."""
+    _name("method", method)
+    if method not in _KNOBS:
+        raise ValueError("method must be " + ", ".join(f'"{m}"' for m in _KNOBS)
+                         + f", not {method!r}")
+    checked = _search_knobs(method, knobs)
+    return SearchResult(**_kestrel.search(
+        problem, method, minimize, _optional_real("time_limit", time_limit),
+        _optional_integer("iterations", iterations, 1), _optional_integer("seed", seed, 0, _SEEDS),
+        observer, x0, _name("on_interrupt", on_interrupt), checked))

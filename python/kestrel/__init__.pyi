@@ -10,6 +10,9 @@ __version__: str
 _Method = Literal["solver", "default", "anneal", "exact", "greedy"]
 _OnInterrupt = Literal["raise", "return"]
 _Cooling = Literal["geometric", "linear"]
+# The searches search() runs by name.
+_SearchMethod = Literal["annealing", "late-acceptance", "tabu", "iterated-local-search",
+                       "parallel-tempering"]
 _Format = Literal["auto", "plain", "pairs", "csv", "indexed", "mkp", "bounded"]
 _Problem = Literal["auto", "0-1", "multidimensional", "bounded", "unbounded"]
 
@@ -110,6 +113,17 @@ class AnnealResult:
     def energy(self) -> float: ...
     def __getitem__(self, key: Any) -> Any: ...
 
+@dataclass(frozen=True, slots=True)
+class SearchResult:
+    state: Any
+    value: float
+    iterations: int
+    stop: str
+    seed: int
+    seconds: float = field(compare=False)
+    method: str
+    def __getitem__(self, key: Any) -> Any: ...
+
 def solve(profits: Iterable[int], weights: Iterable[Any],
           capacity: Union[int, Iterable[int]], *, time_limit: Optional[float] = None,
           seed: Optional[int] = None, runs: int = 1, jobs: Optional[int] = None,
@@ -139,3 +153,8 @@ def anneal(problem: Any, *, minimize: bool = True, time_limit: Optional[float] =
            start_temperature: Optional[float] = None, end_temperature: Optional[float] = None,
            restart_share: float = 0.1, cooling: _Cooling = "geometric",
            on_interrupt: _OnInterrupt = "raise") -> AnnealResult: ...
+def search(problem: Any, method: _SearchMethod = "annealing", *, minimize: bool = True,
+           time_limit: Optional[float] = None, iterations: Optional[int] = None,
+           seed: Optional[int] = None, observer: Optional[Callable[[Dict[str, Any]], Any]] = None,
+           x0: Any = None, on_interrupt: _OnInterrupt = "raise",
+           **knobs: Any) -> SearchResult: ...

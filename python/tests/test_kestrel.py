@@ -674,6 +674,11 @@ def test_results_pickled_by_earlier_releases_load_as_the_new_types():
     ("kestrel.solve([1], [1], 1, method='slover')", False),
     ("kestrel.solve_instance(kestrel.generate('circle', 5), on_interrupt='ignore')", False),
     ("kestrel.anneal(P(), iterations=9, cooling='cubic')", False),
+    ("value: float = kestrel.search(P(), 'tabu', iterations=9, tenure=5).value", True),
+    ("kestrel.search(P(), 'tabu-search', iterations=9)", False),
+    ("state: int = kestrel.search(P(), iterations=9).state", True),
+    ("kestrel.search(P(), iterations=9).items", False),
+    ("result: kestrel.AnnealResult = kestrel.search(P(), iterations=9)", False),
     ("kestrel.read_instances('x', format='jsonl')", False),
 ])
 def test_a_type_checker_sees_each_call_s_own_result(tmp_path, line, accepted):
@@ -815,7 +820,7 @@ def test_every_function_has_a_signature_and_the_stubs_agree():
     classes = {node.name: node for node in stubs.body if isinstance(node, ast.ClassDef)}
     assert set(classes) == {"AnnealResult", "Instance", "MultidimensionalInstance",
                             "BoundedInstance", "UnboundedInstance", "Run", "Result", "_Outcome",
-                            "_Native"}
+                            "_Native", "SearchResult"}
     init = next(n for n in classes["Instance"].body if isinstance(n, ast.FunctionDef) and n.name == "__init__")
     assert list(inspect.signature(kestrel.Instance).parameters) == [a.arg for a in init.args.args[1:]]
     assert kestrel.__version__ == open(os.path.join(DATA, "..", "VERSION")).read().strip()
