@@ -213,7 +213,8 @@ Options parseOptions(int argc, const char* const* argv) {
        ->type_name("N");
    app.add_option("-j,--jobs", o.jobs,
                   "(solver) runs at once in N threads (default: the cores available, at most "
-                  "the runs of all instances); the results do not depend on it")
+                  "the runs of all instances; parallel tempering's replicas share them out); "
+                  "the results do not depend on it")
        ->check(CLI::Range(1, 4096))
        ->type_name("N");
    app.add_option("--init", o.init,

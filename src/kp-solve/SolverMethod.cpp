@@ -134,8 +134,11 @@ public:
       current.reset();  // the stages show the runs now
       if (!due()) return;
       std::ostringstream line;
-      line << label << "  " << elapsed(p.seconds, budget, iterations, p.iterations) << "  T "
-           << std::setprecision(3) << p.temperature << "  current " << whole(p.current) << "  best "
+      line << label << "  " << elapsed(p.seconds, budget, iterations, p.iterations);
+      // The searches without a temperature (late acceptance, tabu, iterated local search)
+      // report none.
+      if (p.temperature > 0) line << "  T " << std::setprecision(3) << p.temperature;
+      line << "  current " << whole(p.current) << "  best "
            << (p.best ? std::to_string(*p.best) : std::string("none fits"));
       if (bound && *bound > 0 && p.best) {
          line << "  gap <= "
