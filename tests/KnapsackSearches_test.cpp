@@ -253,7 +253,8 @@ std::vector<std::string> columns(const std::string& csv, const std::vector<std::
 }
 
 // Each method on a 0/1 and a multidimensional file: its records name it, and three runs under
-// an iteration budget are the same with one thread or four.
+// an iteration budget are the same with one thread or four; so is one run of parallel
+// tempering, whose replicas then move in four threads.
 TEST(KpSolveSearches, RecordsNameTheMethodAndRunsReplayInAnyThreads) {
    TempDir dir;
    ASSERT_TRUE(generateInto(dir, "strongly-correlated 400 -s 2", "kp.txt"));
