@@ -178,6 +178,64 @@ TEST(KnapsackSearches, ZeroOneEdgeCasesAreAnsweredWithoutASearch) {
    }
 }
 
+// Past 2^53 the searches' doubles cannot tell these profits apart (they differ by less than a
+// double's step): whatever the start, the answer fits, its profit is its selection's, exact,
+// and it is at least the greedy selection's and within the bound.
+TEST(KnapsackSearches, ZeroOneProfitsPast2To53AreComparedInIntegers) {
+   const std::int64_t big = std::int64_t{1} << 61;
+   std::vector<std::int64_t> profits, weights;
+   for (std::int64_t k = 0; k < 40; ++k) {
+      profits.push_back(big / 64 - 3 * k);
+      weights.push_back(1000 + (k % 7));
+   }
+   const knapsack::Instance instance(profits, weights, 20000);
+   const knapsack::ZeroOneProblem problem(instance);
+   const SolverResult greedy = problem.greedy();
+   for (const Method method : searches) {
+      for (const Start start : starts) {
+         SolverOptions options = budgeted(method, 2);
+         options.start = start;
+         const SolverResult r = problem.solve(options);
+         const std::string what = nameOf(method, start, 2);
+         EXPECT_TRUE(r.feasible) << what;
+         EXPECT_EQ(r.profit, knapsack::totalsOf(instance, r.selection).profit) << what;
+         EXPECT_GE(r.profit, greedy.profit) << what;
+         ASSERT_TRUE(r.bound) << what;
+         EXPECT_LE(r.profit, *r.bound) << what;
+      }
+   }
+}
+
+// The multidimensional instances with nothing to search: no items, and capacities of 0 that no
+// item with a weight fits in.
+TEST(KnapsackSearches, MultidimensionalEdgeCasesAreAnswered) {
+   struct Case {
+      knapsack::mkp::MkpInstance instance;
+      std::int64_t optimum;
+   };
+   const Case cases[] = {
+       {knapsack::mkp::MkpInstance({}, {{}, {}}, {5, 5}), 0},
+       {knapsack::mkp::MkpInstance({4, 7, 2}, {{1, 0, 2}, {3, 1, 0}}, {0, 0}), 0},
+       {knapsack::mkp::MkpInstance({4, 7, 2}, {{0, 0, 0}, {0, 0, 0}}, {0, 0}), 13}};
+   for (const Method method : searches) {
+      for (const Case& c : cases) {
+         knapsack::mkp::LoadedMkp loaded;
+         loaded.instance = c.instance;
+         for (const Start start : starts) {
+            SolverOptions options = budgeted(method, 1);
+            options.start = start;
+            const SolverResult r = knapsack::mkp::MkpProblem(loaded).solve(options);
+            const std::string what =
+                nameOf(method, start, 1) + ", " + std::to_string(c.instance.size()) + " items";
+            EXPECT_TRUE(r.feasible) << what;
+            EXPECT_TRUE(knapsack::mkp::fits(c.instance, r.loads)) << what;
+            EXPECT_EQ(r.profit, c.optimum) << what;
+            EXPECT_TRUE(r.provenOptimal) << what;
+         }
+      }
+   }
+}
+
 // Parallel tempering's replicas in one thread or four give the same run; TSan checks the
 // threads.
 TEST(KnapsackSearches, ParallelTemperingGivesTheSameRunInAnyThreads) {
