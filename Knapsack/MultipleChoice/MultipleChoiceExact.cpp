@@ -187,27 +187,33 @@ bool steeperSlope(const Slope& a, const Slope& b) {
 // steeply as its first step down, so a state of room r >= 0 gains at most r times the steepest
 // step up of those classes, and one of excess -r > 0 loses at least -r times the least steep
 // step down (none: it can never fit). Both slopes are nearer the break slope than the
-// relaxation's, and come nearer as the core grows: the bound tightens.
+// relaxation's, and come nearer as the core grows: the bound tightens. Nor can a state gain
+// more than those classes' largest rises of profit together, or shed more weight than their
+// points weigh above their lightest items.
 struct StateBound {
    Slope up, down;
+   Profit rise = 0;
+   Weight shed = 0;
    Weight capacity = 0;
 
    // Whether a state of profit p and weight w may reach `target`, in 128 bits.
    bool reaches(Profit p, Weight w, Profit target) const {
       const Wide room = Wide{capacity} - w;
+      if (room < 0 && -room > shed) return false;
+      if (room >= 0 && Wide{p} + rise < target) return false;
       const Slope& slope = room >= 0 ? up : down;
-      if (room < 0 && down.none) return false;
       if (slope.none) return p >= target;
       return (Wide{p} - target) * slope.weight + Wide{slope.profit} * room >= 0;
    }
    // The largest profit a state of profit p and weight w may reach; none when it cannot fit.
    std::optional<Profit> top(Profit p, Weight w) const {
       const Wide room = Wide{capacity} - w;
+      if (room < 0 && -room > shed) return std::nullopt;
       const Slope& slope = room >= 0 ? up : down;
-      if (room < 0 && down.none) return std::nullopt;
       if (slope.none) return p;
-      return clampToInt64(
-          floorDiv(Wide{p} * slope.weight + Wide{slope.profit} * room, slope.weight));
+      Wide reach = floorDiv(Wide{p} * slope.weight + Wide{slope.profit} * room, slope.weight);
+      if (room >= 0) reach = std::min(reach, Wide{p} + rise);
+      return clampToInt64(reach);
    }
 };
 
@@ -279,6 +285,7 @@ public:
    ExactEnd run(std::uint64_t& work, Profit& bound) {
       const std::vector<std::size_t> order = rankedClasses(form, lp);
       const std::vector<StateBound> after = boundsAfter(order);
+      fillRoom(order);
       // A state's `parent` is its place in the last stage's history once the stage is done.
       std::vector<State> states{{lp.weight, lp.profit, 0, 0}}, next, merged, shifted;
       for (std::size_t t = 0; t < order.size(); ++t) {
@@ -337,6 +344,26 @@ private:
       std::uint32_t parent, item;
    };
 
+   // The first best choice: the relaxation's points, then the room they leave filled class by
+   // class in the core's order, each taking the most profitable of its items that still fits.
+   // Where many items lie on the break slope (subset sums), it often fills the room exactly and
+   // proves the relaxation's bound before any state is made.
+   void fillRoom(const std::vector<std::size_t>& order) {
+      Weight room = form.capacity - lp.weight;
+      for (std::size_t k : order) {
+         const auto& items = form.classes[k];
+         const auto& point = items[lp.at[k]];
+         std::size_t take = lp.at[k];
+         for (std::size_t j = 0; j < items.size(); ++j) {
+            if (items[j].weight - point.weight <= room && items[j].profit > items[take].profit)
+               take = j;
+         }
+         room -= items[take].weight - point.weight;
+         bestProfit += items[take].profit - point.profit;
+         best[k] = take;
+      }
+   }
+
    // The bound of each stage's states: after[t] while the classes of order[t] on are at their
    // points (after[order.size()]: every class in the core).
    std::vector<StateBound> boundsAfter(const std::vector<std::size_t>& order) const {
@@ -345,6 +372,12 @@ private:
       for (std::size_t t = order.size(); t-- > 0;) {
          after[t] = after[t + 1];
          const auto [up, down] = stepsBeside(form, lp, order[t]);
+         const auto& items = form.classes[order[t]];
+         const auto& point = items[lp.at[order[t]]];
+         Profit rise = 0;
+         for (const auto& item : items) rise = std::max(rise, item.profit - point.profit);
+         after[t].rise += rise;
+         after[t].shed += point.weight;  // the class's lightest item weighs 0
          if (!up.none && (after[t].up.none || steeperSlope(up, after[t].up))) after[t].up = up;
          if (!down.none && (after[t].down.none || steeperSlope(after[t].down, down)))
             after[t].down = down;
@@ -408,8 +441,11 @@ std::vector<std::size_t> rankedClasses(const ReducedForm& form, const Relaxation
       }
       order.push_back(k);
    }
-   std::stable_sort(order.begin(), order.end(),
-                    [&](std::size_t a, std::size_t b) { return loss[a] < loss[b]; });
+   // The break class first, whose step up a better choice most often takes.
+   std::stable_sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) {
+      if (loss[a] != loss[b]) return loss[a] < loss[b];
+      return a == lp.breakClass && b != lp.breakClass;
+   });
    return order;
 }
 
