@@ -742,12 +742,12 @@ def search(problem: Any,
       they cost, and the descent starts again. acceptance: "better" (the new optimum replaces
       the accepted one when it is no worse), "always", or "metropolis" (a worse one with
       probability exp(-loss / temperature), temperature=1.0).
-    - "parallel-tempering": `replicas`=8 copies of the state walk by Metropolis moves at a
+    - "parallel-tempering": replicas=8 copies of the state walk by Metropolis moves at a
       ladder of temperatures (temperatures, coldest first; else spaced geometrically from
-      cold_temperature to hot_temperature, each calibrated when None so that cold_acceptance
-      =1e-3 and hot_acceptance=0.3 of the worsening moves are accepted), exchanging states
-      between neighbours every exchange_every=1000 moves of each. The replicas move on
-      `threads`=1 threads. A problem written in Python runs its methods under the
+      cold_temperature to hot_temperature, each calibrated when None so that the shares
+      cold_acceptance=1e-3 and hot_acceptance=0.3 of the worsening moves are accepted),
+      exchanging states between neighbours every exchange_every=1000 moves of each. The
+      replicas move on threads=1 threads. A problem written in Python runs its methods under the
       interpreter's lock, so that only one replica moves at a time, and the lock passes from
       thread to thread at every call: more threads help only where the methods spend most of
       their time with the lock released (hashing 200 kB in each cost(): 1.3 times faster on 2

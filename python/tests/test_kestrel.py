@@ -815,7 +815,8 @@ def test_every_function_has_a_signature_and_the_stubs_agree():
     for name in functions:
         signature = inspect.signature(getattr(kestrel, name))
         node = stubbed[name].args
-        stub_names = [a.arg for a in node.posonlyargs + node.args + node.kwonlyargs]
+        stub_names = [a.arg for a in node.posonlyargs + node.args + [node.vararg] +
+                      node.kwonlyargs + [node.kwarg] if a]  # with *args and **kwargs
         assert list(signature.parameters) == stub_names, name
     classes = {node.name: node for node in stubs.body if isinstance(node, ast.ClassDef)}
     assert set(classes) == {"AnnealResult", "Instance", "MultidimensionalInstance",
