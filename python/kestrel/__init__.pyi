@@ -1,7 +1,8 @@
 # SPDX-License-Identifier: MIT
 # Type stubs of the package kestrel (a test checks that they name every function and parameter).
 from dataclasses import dataclass, field
-from typing import Any, Callable, Dict, Iterable, List, Literal, Optional, Union
+from typing import (Any, Callable, Dict, Iterable, List, Literal, Optional, Sequence, Union,
+                    overload)
 
 __version__: str
 
@@ -10,9 +11,6 @@ __version__: str
 _Method = Literal["solver", "default", "anneal", "exact", "greedy"]
 _OnInterrupt = Literal["raise", "return"]
 _Cooling = Literal["geometric", "linear"]
-# The searches search() runs by name.
-_SearchMethod = Literal["annealing", "late-acceptance", "tabu", "iterated-local-search",
-                       "parallel-tempering"]
 _Format = Literal["auto", "plain", "pairs", "csv", "indexed", "mkp", "bounded"]
 _Problem = Literal["auto", "0-1", "multidimensional", "bounded", "unbounded"]
 
@@ -153,8 +151,43 @@ def anneal(problem: Any, *, minimize: bool = True, time_limit: Optional[float] =
            start_temperature: Optional[float] = None, end_temperature: Optional[float] = None,
            restart_share: float = 0.1, cooling: _Cooling = "geometric",
            on_interrupt: _OnInterrupt = "raise") -> AnnealResult: ...
-def search(problem: Any, method: _SearchMethod = "annealing", *, minimize: bool = True,
+# Each method with its own knobs, so that a knob of another method is refused.
+@overload
+def search(problem: Any, method: Literal["annealing"] = "annealing", *, minimize: bool = True,
            time_limit: Optional[float] = None, iterations: Optional[int] = None,
            seed: Optional[int] = None, observer: Optional[Callable[[Dict[str, Any]], Any]] = None,
            x0: Any = None, on_interrupt: _OnInterrupt = "raise",
-           **knobs: Any) -> SearchResult: ...
+           stage_iterations: int = 1000, start_acceptance: float = 0.5,
+           end_acceptance: float = 1e-6, start_temperature: Optional[float] = None,
+           end_temperature: Optional[float] = None, restart_share: float = 0.1,
+           cooling: _Cooling = "geometric") -> SearchResult: ...
+@overload
+def search(problem: Any, method: Literal["late-acceptance"], *, minimize: bool = True,
+           time_limit: Optional[float] = None, iterations: Optional[int] = None,
+           seed: Optional[int] = None, observer: Optional[Callable[[Dict[str, Any]], Any]] = None,
+           x0: Any = None, on_interrupt: _OnInterrupt = "raise",
+           history_length: int = 1000, diversified: bool = False,
+           block_iterations: int = 1000) -> SearchResult: ...
+@overload
+def search(problem: Any, method: Literal["tabu"], *, minimize: bool = True,
+           time_limit: Optional[float] = None, iterations: Optional[int] = None,
+           seed: Optional[int] = None, observer: Optional[Callable[[Dict[str, Any]], Any]] = None,
+           x0: Any = None, on_interrupt: _OnInterrupt = "raise",
+           tenure: int = 10, sample_size: int = 20, block_iterations: int = 1000) -> SearchResult: ...
+@overload
+def search(problem: Any, method: Literal["iterated-local-search"], *, minimize: bool = True,
+           time_limit: Optional[float] = None, iterations: Optional[int] = None,
+           seed: Optional[int] = None, observer: Optional[Callable[[Dict[str, Any]], Any]] = None,
+           x0: Any = None, on_interrupt: _OnInterrupt = "raise",
+           strength: int = 3, patience: int = 100,
+           acceptance: Literal["better", "always", "metropolis"] = "better",
+           temperature: float = 1.0, block_iterations: int = 1000) -> SearchResult: ...
+@overload
+def search(problem: Any, method: Literal["parallel-tempering"], *, minimize: bool = True,
+           time_limit: Optional[float] = None, iterations: Optional[int] = None,
+           seed: Optional[int] = None, observer: Optional[Callable[[Dict[str, Any]], Any]] = None,
+           x0: Any = None, on_interrupt: _OnInterrupt = "raise",
+           replicas: int = 8, temperatures: Optional[Sequence[float]] = None,
+           cold_temperature: Optional[float] = None, hot_temperature: Optional[float] = None,
+           cold_acceptance: float = 1e-3, hot_acceptance: float = 0.3,
+           exchange_every: int = 1000, threads: int = 1) -> SearchResult: ...

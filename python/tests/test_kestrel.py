@@ -676,6 +676,8 @@ def test_results_pickled_by_earlier_releases_load_as_the_new_types():
     ("kestrel.anneal(P(), iterations=9, cooling='cubic')", False),
     ("value: float = kestrel.search(P(), 'tabu', iterations=9, tenure=5).value", True),
     ("kestrel.search(P(), 'tabu-search', iterations=9)", False),
+    ("kestrel.search(P(), 'tabu', iterations=9, history_length=5)", False),  # late acceptance's
+    ("kestrel.search(P(), 'iterated-local-search', iterations=9, acceptance='some')", False),
     ("state: int = kestrel.search(P(), iterations=9).state", True),
     ("kestrel.search(P(), iterations=9).items", False),
     ("result: kestrel.AnnealResult = kestrel.search(P(), iterations=9)", False),
@@ -808,15 +810,18 @@ def test_a_calibration_that_finds_no_worsening_move_warns(given, fell):
 def test_every_function_has_a_signature_and_the_stubs_agree():
     import ast
     stubs = ast.parse(open(os.path.join(os.path.dirname(kestrel.__file__), "__init__.pyi")).read())
-    stubbed = {node.name: node for node in stubs.body if isinstance(node, ast.FunctionDef)}
+    defined = [node for node in stubs.body if isinstance(node, ast.FunctionDef)]
+    # search()'s overloads, one a method, are checked against its knobs in test_searches.py.
+    overloaded = {node.name for node in defined
+                  if any(getattr(d, "id", None) == "overload" for d in node.decorator_list)}
+    stubbed = {node.name: node for node in defined if node.name not in overloaded}
     functions = {name for name in kestrel.__all__ if callable(getattr(kestrel, name))
                  and not isinstance(getattr(kestrel, name), type)}
-    assert functions == set(stubbed)
-    for name in functions:
+    assert functions == set(stubbed) | overloaded
+    for name in functions - overloaded:
         signature = inspect.signature(getattr(kestrel, name))
         node = stubbed[name].args
-        stub_names = [a.arg for a in node.posonlyargs + node.args + [node.vararg] +
-                      node.kwonlyargs + [node.kwarg] if a]  # with *args and **kwargs
+        stub_names = [a.arg for a in node.posonlyargs + node.args + node.kwonlyargs]
         assert list(signature.parameters) == stub_names, name
     classes = {node.name: node for node in stubs.body if isinstance(node, ast.ClassDef)}
     assert set(classes) == {"AnnealResult", "Instance", "MultidimensionalInstance",

@@ -2,7 +2,10 @@
 """kestrel.search(): each of the framework's searches over a problem written in Python finds
 a known optimum, repeats itself for a seed, keeps to its budget, stops for its observer,
 raises the problem's exceptions, answers Ctrl-C, and refuses bad arguments clearly."""
+import ast
+import inspect
 import itertools
+import os
 import pickle
 import random
 
@@ -302,3 +305,25 @@ def test_the_result_pickles_prints_and_is_no_dict():
     assert repr(result).startswith("SearchResult(method='tabu', value=")
     with pytest.raises(TypeError, match=r"use its attribute \.state"):
         result["state"]
+
+
+def test_the_stubs_give_each_method_its_own_knobs():
+    # One overload a method: the common parameters as the function has them, then the knobs the
+    # package takes for that method, with their defaults, in the same order.
+    path = os.path.join(os.path.dirname(kestrel.__file__), "__init__.pyi")
+    overloads = [node for node in ast.parse(open(path).read()).body
+                 if isinstance(node, ast.FunctionDef) and node.name == "search"]
+    common = [p for p in inspect.signature(kestrel.search).parameters.values()
+              if p.kind != p.VAR_KEYWORD]
+    methods = []
+    for node in overloads:
+        method = node.args.args[1].annotation.slice.value
+        methods.append(method)
+        arguments = node.args.args + node.args.kwonlyargs
+        defaults = [None] * (len(node.args.args) - len(node.args.defaults)) + \
+            node.args.defaults + node.args.kw_defaults
+        assert [a.arg for a in arguments[:len(common)]] == [p.name for p in common]
+        knobs = {a.arg: ast.literal_eval(d) for a, d in
+                 zip(arguments[len(common):], defaults[len(common):])}
+        assert knobs == {name: default for name, (default, _) in kestrel._KNOBS[method].items()}
+    assert methods == METHODS
