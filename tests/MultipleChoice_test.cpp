@@ -126,6 +126,7 @@ TEST(MultipleChoiceInstance, ClassesNeedNotBeContiguous) {
    EXPECT_EQ(in.members(0), (std::vector<std::size_t>{1, 3}));
    EXPECT_EQ(in.members(1), (std::vector<std::size_t>{0, 2}));
    EXPECT_EQ(in.indexInClass(2), 1u);
+   EXPECT_EQ(in.classes(), (std::vector<std::int64_t>{1, 0, 1, 0}));
    EXPECT_EQ(totalsOf(in, {1, 0}).profit, 8 + 5);
    EXPECT_FALSE(isChoice(in, {2, 0}));
    EXPECT_FALSE(isChoice(in, {0}));

@@ -46,6 +46,10 @@ public:
    const std::vector<Profit>& profits() const { return profits_; }
    const std::vector<Weight>& weights() const { return weights_; }
 
+   // The class of every item, as the constructor takes them (what Python's `classes=` gives).
+   std::vector<std::int64_t> classes() const {
+      return std::vector<std::int64_t>(classOf_.begin(), classOf_.end());
+   }
    // The global index of class k's item `index`.
    std::size_t item(std::size_t k, std::size_t index) const { return members_[k][index]; }
 
