@@ -226,6 +226,20 @@ TEST(MultipleChoiceFiles, TellsItsLayoutFromTheOthers) {
    }
 }
 
+TEST(MultipleChoiceFiles, CountsOfTheZeroOneLayoutsDoNotWrap) {
+   EXPECT_TRUE(fitsZeroOneCount("2 10\n1 2\n3 4\n"));
+   EXPECT_TRUE(fitsZeroOneCount("1 10\n1\n5 1\n"));
+   EXPECT_FALSE(fitsZeroOneCount("1 10\n1\n5 2\n"));
+   // 3n wraps in 64 bits to the 5 integers after n and c: n = (2^64 + 5) / 3.
+   EXPECT_FALSE(fitsZeroOneCount("6148914691236517207 10\n1\n5 4\n1\n3\n"));
+   knapsack::Source source;
+   source.file = "wrap.txt";
+   source.text = "6148914691236517207 10\n1\n5 4\n1\n3\n";
+   source.prefix = *source.text;
+   std::string note;
+   EXPECT_THROW(multipleChoiceModel().tell(source, note), FormatError);
+}
+
 TEST(MultipleChoiceFiles, AFileThatFitsBothReadsAsThisModelWhenNamed) {
    const std::vector<knapsack::Model> models{knapsack::zeroOneModel(), multipleChoiceModel()};
    TempDir dir;

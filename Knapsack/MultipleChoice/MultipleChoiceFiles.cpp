@@ -163,6 +163,7 @@ bool fitsZeroOneCount(std::string_view text) {
    if (values.size() < 2 || values[0] < 0) return false;
    const auto n = static_cast<std::uint64_t>(values[0]);
    const std::uint64_t count = values.size() - 2;
+   if (n > count) return n == 0;  // before 2n or 3n could wrap
    if (count == 2 * n) return true;
    if (n == 0 || count != 3 * n) return false;
    for (std::size_t i = values.size() - n; i < values.size(); ++i) {
