@@ -866,6 +866,7 @@ struct AnnealSettings {
    double restartShare = 0.1;
    bool linearCooling = false;
    bool returnOnInterrupt = false;
+   const char* caller = "anneal()";  // the function a warning names
 };
 
 // The losses of the worsening moves among `count` drawn from `se`, each priced as the
@@ -897,7 +898,7 @@ std::vector<double> worseningLosses(PyPair& se, PyNeighbourhood& ns, PyEvaluator
 // RuntimeWarning says which temperatures fell back.
 template <class Annealing>
 void calibrateTemperatures(typename Annealing::Parameters& parameters, PyPair& start,
-                           PyNeighbourhood& ns, PyEvaluator& evaluator) {
+                           PyNeighbourhood& ns, PyEvaluator& evaluator, const char* caller) {
    if (parameters.startTemperature > 0 && parameters.endTemperature > 0) return;
    std::vector<double> losses =
        worseningLosses(start, ns, evaluator, parameters.calibrationMoves, false);
@@ -913,7 +914,8 @@ void calibrateTemperatures(typename Annealing::Parameters& parameters, PyPair& s
          fell += std::string(fell.empty() ? "" : " and ") + "the end temperature to 1e-06";
       }
       const std::string message =
-          "anneal(): no move sampled from the start, nor along a random walk from it, worsens "
+          std::string(caller) +
+          ": no move sampled from the start, nor along a random walk from it, worsens "
           "the energy, so the calibration fell back: " +
           fell + " (give start_temperature and end_temperature to set them)";
       if (PyErr_WarnEx(PyExc_RuntimeWarning, message.c_str(), 2) < 0) {
@@ -969,7 +971,8 @@ py::dict annealWith(const Problem& problem, py::object x0, py::object observer,
       sa.best = PyPair(std::move(start), std::move(value));
       // Calibrated here rather than by the search (see calibrateTemperatures()); the time
       // limit covers the calibration, as it covers the search's own.
-      calibrateTemperatures<Annealing>(sa.getParameters(), *sa.best, ns, evaluator);
+      calibrateTemperatures<Annealing>(sa.getParameters(), *sa.best, ns, evaluator,
+                                       settings.caller);
       if (criteria.timelimit > 0) {
          criteria.timelimit = std::max(1e-6, criteria.timelimit - clock.inSecs());
       }
@@ -1385,6 +1388,7 @@ py::dict search(py::object problem, const std::string& method, bool minimize,
       settings.iterations = iterations.value_or(0);
       settings.seed = seedUsed;
       settings.returnOnInterrupt = onInterrupt == "return";
+      settings.caller = "search()";
       result = annealBy(methods, std::move(x0), std::move(observer), settings);
    } else {
       SearchSettings settings;

@@ -8,11 +8,12 @@ import itertools
 import os
 import pickle
 import random
+import warnings
 
 import pytest
 
 import kestrel
-from test_kestrel import MaxCut, graph, interrupted_run
+from test_kestrel import Flat, MaxCut, graph, interrupted_run
 
 METHODS = ["annealing", "late-acceptance", "tabu", "iterated-local-search",
            "parallel-tempering"]
@@ -327,3 +328,12 @@ def test_the_stubs_give_each_method_its_own_knobs():
                  zip(arguments[len(common):], defaults[len(common):])}
         assert knobs == {name: default for name, (default, _) in kestrel._KNOBS[method].items()}
     assert methods == METHODS
+
+
+def test_the_annealing_s_calibration_warning_names_search_and_the_caller():
+    with warnings.catch_warnings(record=True) as caught:
+        warnings.simplefilter("always")
+        kestrel.search(Flat(), "annealing", iterations=500, seed=1)
+    assert [w.category for w in caught] == [RuntimeWarning]
+    assert str(caught[0].message).startswith("search(): no move sampled")
+    assert caught[0].filename == __file__
