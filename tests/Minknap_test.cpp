@@ -2,7 +2,7 @@
 // The exact solver against brute force and the Bellman table: every family, mixed signs and
 // zeros through the standard form, capacities near 2^62, the edge cases; its stop rule, pause
 // and resume, a lower bound told from outside, and its memory limit; the cardinality bound
-// and the bound of classes of nearly equal items.
+// and the bounds of classes of nearly equal items and of a unit the weights nearly share.
 #include <algorithm>
 #include <atomic>
 #include <climits>
@@ -23,6 +23,7 @@
 #include "Knapsack/ZeroOne/Exact/Balknap.hpp"
 #include "Knapsack/ZeroOne/Exact/CardinalityBound.hpp"
 #include "Knapsack/ZeroOne/Exact/ClassBound.hpp"
+#include "Knapsack/ZeroOne/Exact/DivisorBound.hpp"
 #include "Knapsack/ZeroOne/Exact/DynamicProgramming.hpp"
 #include "Knapsack/ZeroOne/Exact/EqualItems.hpp"
 #include "Knapsack/ZeroOne/Exact/Minknap.hpp"
@@ -556,6 +557,126 @@ TEST(Minknap, TheGroupsFamilyMatchesTheBellmanTable) {
       ASSERT_EQ(table.status, knapsack::ExactResult::Status::Solved);
       expectSolved(in, table.profit, "groups, g = " + std::to_string(groups));
    }
+}
+
+knapsack::Instance unitGroupsInstance(std::size_t n, std::int64_t capacity, int groups,
+                                      std::uint32_t seed) {
+   knapsack::GroupsFamily family;
+   family.n = n;
+   family.capacity = capacity;
+   family.groups = groups;
+   family.smallShare = 0.3;
+   family.epsilon = 0;  // group j weighs C / 2^j plus a draw: near multiples of C / 2^(g-1)
+   family.smallRange = 100;
+   return knapsack::generateGroups(family, seed);
+}
+
+// The bound of every unit divisorUnits() offers (and of units 1 to 7), with `maxCells`.
+std::vector<std::optional<knapsack::DivisorBound>> divisorBoundsOf(
+    const Instance& in, std::uint64_t maxCells = std::uint64_t{1} << 32) {
+   std::vector<std::int64_t> profits, weights;
+   for (std::size_t i = 0; i < in.size(); ++i) {
+      profits.push_back(in.profit(i));
+      weights.push_back(in.weight(i));
+   }
+   std::vector<std::int64_t> units = knapsack::divisorUnits(weights, in.capacity(), 1 << 14, 4);
+   for (std::int64_t d = 1; d < 8; ++d) units.push_back(d);
+   std::vector<std::optional<knapsack::DivisorBound>> bounds;
+   for (const std::int64_t d : units) {
+      bounds.push_back(knapsack::divisorBound(profits, weights, in.capacity(), d, maxCells));
+   }
+   return bounds;
+}
+
+// Never below the optimum, with a selection, where it gives one, that fits and has the profit
+// it claims; where the weights are near multiples of a unit it meets the optimum, with its
+// selection, where Dantzig's bound is above. Brute force on small instances (weights of
+// multiples of 50 plus 0 to 4, and plain ones), the Bellman table on the groups family
+// without an offset.
+TEST(DivisorBound, BoundsTheOptimumAndMeetsItWhereTheWeightsNearlyShareAUnit) {
+   struct Case {
+      Instance in;
+      std::int64_t optimum;
+      bool nearUnit;
+   };
+   std::vector<Case> cases;
+   std::mt19937_64 gen(11);
+   std::uniform_int_distribution<std::int64_t> multiple(1, 8), rest(0, 4), noise(-3, 3);
+   for (int k = 0; k < 150; ++k) {
+      std::vector<std::int64_t> profits, weights;
+      for (int i = 0; i < 12; ++i) {
+         weights.push_back(50 * multiple(gen) + rest(gen));
+         profits.push_back(std::max<std::int64_t>(1, weights.back() + noise(gen)));
+      }
+      const std::int64_t capacity = 100 + 50 * (k % 12) + k % 5;
+      const Instance in(std::move(profits), std::move(weights), capacity);
+      cases.push_back({in, bruteOptimum(in), false});
+      const Instance plain = randomInstance(gen, 12, 1, 40, 1);
+      if (plain.capacity() > 0 && bruteOptimum(plain) > 0) {
+         std::vector<std::int64_t> p, w;
+         for (std::size_t i = 0; i < plain.size(); ++i) {
+            p.push_back(std::max<std::int64_t>(plain.profit(i), 1));
+            w.push_back(std::max<std::int64_t>(plain.weight(i), 1));
+         }
+         const Instance positive(std::move(p), std::move(w), plain.capacity());
+         cases.push_back({positive, bruteOptimum(positive), false});
+      }
+   }
+   for (int groups : {6, 10}) {
+      for (std::uint32_t seed : {1u, 2u, 3u}) {
+         const Instance in = unitGroupsInstance(200, 200000, groups, seed);
+         const knapsack::ExactResult table = knapsack::solveExactly(in);
+         ASSERT_EQ(table.status, knapsack::ExactResult::Status::Solved);
+         cases.push_back({in, table.profit, true});
+      }
+   }
+   int met = 0;
+   for (std::size_t k = 0; k < cases.size(); ++k) {
+      SCOPED_TRACE("case " + std::to_string(k));
+      const Case& c = cases[k];
+      std::int64_t least = INT64_MAX;
+      for (const auto& bound : divisorBoundsOf(c.in)) {
+         if (!bound) continue;
+         EXPECT_GE(bound->value, c.optimum);
+         least = std::min(least, bound->value);
+         if (!bound->selection.empty()) {
+            const knapsack::Totals totals = knapsack::totalsOf(c.in, bound->selection);
+            EXPECT_EQ(totals.profit, bound->selectionProfit);
+            EXPECT_LE(totals.weight, c.in.capacity());
+         }
+      }
+      if (c.nearUnit) {
+         const std::int64_t dantzig = knapsack::dantzigBound(c.in)->floor;
+         EXPECT_GT(dantzig, c.optimum);
+         met += least == c.optimum;
+      }
+   }
+   EXPECT_EQ(met, 6);
+}
+
+// A table past its cells, a unit of which none fits, and a stop rule give no bound.
+TEST(DivisorBound, GivesNoneWhereItCannotBeMade) {
+   const Instance in = unitGroupsInstance(200, 200000, 10, 1);
+   for (const auto& bound : divisorBoundsOf(in, 1000)) EXPECT_FALSE(bound.has_value());
+   const std::vector<std::int64_t> profits{5, 6}, weights{3, 4};
+   EXPECT_FALSE(knapsack::divisorBound(profits, weights, 5, 6, 1000).has_value());
+   EXPECT_FALSE(
+       knapsack::divisorBound(profits, weights, 5, 2, 1000, [] { return true; }).has_value());
+   EXPECT_TRUE(knapsack::divisorBound(profits, weights, 5, 2, 1000).has_value());
+}
+
+// The groups family without an offset, at c = 10^10 and g = 10: the unit C / 2^9 proves it
+// within 2^23 states merged (unproved within 10 s before the bound).
+TEST(Minknap, TheGroupsFamilyWithoutAnOffsetIsProvedByItsUnit) {
+   const Instance in = unitGroupsInstance(400, 10000000000, 10, 100);
+   Minknap exact(in);
+   knapsack::ExactControl control;
+   control.workLimit = std::uint64_t{1} << 23;
+   ASSERT_EQ(exact.run(control), ExactStatus::Proved);
+   const knapsack::Totals totals = knapsack::totalsOf(in, exact.ownSelection());
+   EXPECT_EQ(totals.profit, exact.upperBound());
+   EXPECT_LE(totals.weight, in.capacity());
+   EXPECT_LT(exact.upperBound(), knapsack::dantzigBound(in)->floor);
 }
 
 // Never below the optimum, never above Dantzig's floor, and on strongly correlated items

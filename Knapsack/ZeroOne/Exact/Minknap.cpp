@@ -16,6 +16,7 @@
 #include "Knapsack/ZeroOne/Exact/Balknap.hpp"
 #include "Knapsack/ZeroOne/Exact/CardinalityBound.hpp"
 #include "Knapsack/ZeroOne/Exact/ClassBound.hpp"
+#include "Knapsack/ZeroOne/Exact/DivisorBound.hpp"
 #include "Knapsack/ZeroOne/StandardForm.hpp"
 
 namespace knapsack {
@@ -29,6 +30,11 @@ constexpr std::size_t setUpPoll = std::size_t{1} << 16;  // items between two lo
 constexpr std::size_t classBoundItems = std::size_t{1} << 16;      // free items, at most
 constexpr std::uint64_t lastBalanceWork = std::uint64_t{1} << 20;  // Balknap's second try
 constexpr std::size_t balanceKinds = 1024;  // merged items, at most, where Balknap is tried
+// The divisor bound: units of which at most 2^14 fit, four of them, each table of at most
+// eight cells for each state merged so far (a cell costs about 0.5 ns, a state 14).
+constexpr std::int64_t divisorMaxUnits = std::int64_t{1} << 14;
+constexpr std::size_t divisorTries = 4;
+constexpr std::uint64_t divisorCellsPerState = 8;
 
 // What ends the steps that cannot be resumed: the control's deadline, else its stop rule.
 const std::function<bool()>& mustEnd(const ExactControl& control) {
@@ -461,6 +467,42 @@ void Minknap::tightenByClasses(const ExactControl& control) {
    upper_ = std::max(lower_, std::min(upper_, onStep(free.fixedProfit + *bound.value)));
 }
 
+// Each unit not tried yet in turn while the bound stays above the best value; its selection,
+// where it fits, is the solver's best if better.
+void Minknap::tightenByDivisor(const ExactControl& control) {
+   const FreeItems free = freeItems();
+   const std::int64_t room = capacity_ - free.fixedWeight;
+   const std::uint64_t cells = divisorCellsPerState * work_;
+   bool cut = false;
+   for (const std::int64_t unit : divisorUnits(free.weights, room, divisorMaxUnits, divisorTries)) {
+      if (lower_ >= upper_) break;
+      if (std::find(divisorTried_.begin(), divisorTried_.end(), unit) != divisorTried_.end()) {
+         continue;
+      }
+      const std::optional<DivisorBound> bound =
+          divisorBound(free.profits, free.weights, room, unit, cells, mustEnd(control));
+      if (!bound) {
+         cut = true;
+         continue;
+      }
+      divisorTried_.push_back(unit);
+      if (!bound->selection.empty() && free.fixedProfit + bound->selectionProfit > lower_) {
+         std::vector<bool> x(standard_->size(), false);
+         for (std::size_t k = 0; k < leftFixed_; ++k) x[positions_[k]] = true;
+         for (std::size_t i = 0; i < bound->selection.size(); ++i) {
+            if (bound->selection[i]) x[positions_[leftFixed_ + i]] = true;
+         }
+         best_.profit = free.fixedProfit + bound->selectionProfit;
+         best_.fromState = false;
+         best_.selection = std::move(x);
+         best_.formSelection.clear();
+         setLower(best_.profit);
+      }
+      upper_ = std::max(lower_, std::min(upper_, onStep(free.fixedProfit + bound->value)));
+   }
+   nextDivisorWork_ = cut ? work_ * 4 : std::numeric_limits<std::uint64_t>::max();
+}
+
 // Balknap on the standard form's items, where a few kinds of items repeat (equal items were
 // merged into at most 1024 bounded ones): those instances (the spanner classes, at most 20
 // kinds) have small weights and thousands of items in doubt, which the merged items make heavy
@@ -556,6 +598,7 @@ ExactStatus Minknap::search(const ExactControl& control) {
          }
       }
       if (work_ >= nextClassWork_) tightenByClasses(control);
+      if (work_ >= nextDivisorWork_) tightenByDivisor(control);
       if (!pending_ && work_ >= nextCompletionWork_) completeStates();
       if (states() == 0 || lower_ >= upper_) break;
       const bool hasLeft = nextLeft();

@@ -7,7 +7,8 @@
 // states grow, the bound from a cardinality constraint (CardinalityBound.hpp) tightens the
 // upper bound, and proves the answer once the lower bound meets it; Pisinger's balanced
 // dynamic programming (Balknap.hpp) settles the instances of small weights where many items
-// are in doubt. Equal items are merged first, when many are (EqualItems.hpp).
+// are in doubt. Equal items are merged first, when many are (EqualItems.hpp). Where the
+// weights are near multiples of a unit, the bound of DivisorBound.hpp counts the units.
 #pragma once
 
 #include <atomic>
@@ -151,6 +152,7 @@ private:
    FreeItems freeItems() const;
    void tightenByCardinality(const ExactControl& control);
    void tightenByClasses(const ExactControl& control);
+   void tightenByDivisor(const ExactControl& control);
    void tightenByBalancing(const ExactControl& control);
    void completeStates();  // pairs states with items outside the core
    ExactStatus search(const ExactControl& control);
@@ -215,6 +217,11 @@ private:
    std::size_t cardinalityFree_ = 0;
    // The bound of classes of nearly equal items (ClassBound.hpp) likewise, from 2^20 states.
    std::uint64_t nextClassWork_ = std::uint64_t{1} << 20;
+   // The bound from a unit the weights nearly share (DivisorBound.hpp), from 2^20 states, then
+   // each time the work grows fourfold while the table of a unit is too large for the work
+   // done; each unit once (divisorTried_).
+   std::uint64_t nextDivisorWork_ = std::uint64_t{1} << 20;
+   std::vector<std::int64_t> divisorTried_;
    // The states completed by items outside the core (completeStates()), from 2^18 states merged,
    // then each time the work doubles.
    std::uint64_t nextCompletionWork_ = std::uint64_t{1} << 18;
