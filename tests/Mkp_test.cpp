@@ -1,9 +1,11 @@
 // SPDX-License-Identifier: MIT
 // The multidimensional knapsack: the model's checks, the OR-Library reader and its errors, the
-// generator, the linear relaxation's bound against brute force, the repair, and the solver's
-// answers (feasible, optimal on small instances, proved only at the bound, seeded).
+// generator, the linear relaxation's bound against brute force, the repair, the tabu search over
+// cardinality hyperplanes, and the solver's answers (feasible, optimal on small instances, proved
+// only at the bound, seeded).
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cmath>
 #include <cstdint>
@@ -27,6 +29,7 @@
 #include "Knapsack/Multidimensional/MkpLp.hpp"
 #include "Knapsack/Multidimensional/MkpSearch.hpp"
 #include "Knapsack/Multidimensional/MkpSolver.hpp"
+#include "Knapsack/Multidimensional/MkpTabu.hpp"
 #include "support/MkpBruteForce.hpp"
 #include "support/TestSupport.hpp"
 
@@ -583,4 +586,118 @@ TEST(MkpSolver, TheSameSeedGivesTheSameRun) {
    const SolverResult few = solveMkp(instance, options);
    EXPECT_EQ(few.iterations, 5u);
    EXPECT_EQ(few.stop, Stop::Iterations);
+}
+
+namespace {
+
+// The most profit of a selection of exactly k items that fits, for every k (-1 where none
+// fits), by trying every selection.
+std::vector<std::int64_t> bruteOptimaByCount(const MkpInstance& instance) {
+   const std::size_t n = instance.size();
+   std::vector<std::int64_t> best(n + 1, -1);
+   for (std::uint64_t mask = 0; mask < (std::uint64_t{1} << n); ++mask) {
+      std::vector<bool> chosen(n);
+      std::int64_t profit = 0;
+      for (std::size_t j = 0; j < n; ++j) {
+         chosen[j] = (mask >> j) & 1;
+         if (chosen[j]) profit += instance.profit(j);
+      }
+      const auto k = static_cast<std::size_t>(__builtin_popcountll(mask));
+      if (profit > best[k] && fits(instance, loadsOf(instance, chosen))) best[k] = profit;
+   }
+   return best;
+}
+
+std::int64_t profitOf(const MkpInstance& instance, const std::vector<bool>& selection) {
+   std::int64_t profit = 0;
+   for (std::size_t j = 0; j < selection.size(); ++j)
+      profit += selection[j] ? instance.profit(j) : 0;
+   return profit;
+}
+
+}  // namespace
+
+// The centres are those of every count of items whose best selection may beat the profit
+// given: each relaxation's point sums to its k and bounds that k's best selection, the centres
+// come highest first, and a count whose relaxation cannot beat the profit has none.
+TEST(MkpTabu, TheCentresAreTheCountsWhoseRelaxationMayBeatTheBest) {
+   for (std::uint64_t seed = 1; seed <= 6; ++seed) {
+      const MkpInstance instance = generateMkp(14, 2 + seed % 3, 0.5, seed);
+      const std::vector<std::int64_t> byCount = bruteOptimaByCount(instance);
+      const std::int64_t optimum = *std::max_element(byCount.begin(), byCount.end());
+      const std::optional<LpRelaxation> lp = solveLp(instance);
+      ASSERT_TRUE(lp);
+      const std::vector<CardinalityCentre> centres = cardinalityCentres(instance, *lp, optimum - 1);
+      ASSERT_FALSE(centres.empty()) << seed << " " << optimum << " " << lp->value;
+      for (std::size_t c = 0; c < centres.size(); ++c) {
+         const CardinalityCentre& centre = centres[c];
+         double sum = 0;
+         for (double x : centre.x) sum += x;
+         EXPECT_NEAR(sum, static_cast<double>(centre.k), 1e-6);
+         EXPECT_GE(centre.value + 1e-6, static_cast<double>(byCount[centre.k]));
+         if (c > 0) {
+            EXPECT_GE(centres[c - 1].value, centre.value);
+         }
+      }
+      // Every count that holds an optimum has its centre.
+      for (std::size_t k = 0; k < byCount.size(); ++k) {
+         if (byCount[k] != optimum) continue;
+         EXPECT_TRUE(std::any_of(centres.begin(), centres.end(),
+                                 [&](const CardinalityCentre& c) { return c.k == k; }))
+             << seed << ", k = " << k;
+      }
+      // At the optimum no centre is left.
+      EXPECT_TRUE(cardinalityCentres(instance, *lp, floorOfBound(lp->value)).empty());
+   }
+}
+
+// Against brute force, under a budget of moves: the answer fits, its profit is counted right,
+// it is never below the start nor above the optimum, and on these small instances it is the
+// optimum. The same seed gives the same answer.
+TEST(MkpTabu, FindsTheBruteForceOptimumFromAPoorStartAndNeverLosesTheStart) {
+   for (std::uint64_t seed = 1; seed <= 12; ++seed) {
+      const MkpInstance instance = generateMkp(18, 2 + seed % 4, 0.25 + 0.25 * (seed % 3), seed);
+      const std::int64_t optimum = testsupport::bruteMkpOptimum(instance);
+      const std::optional<LpRelaxation> lp = solveLp(instance);
+      ASSERT_TRUE(lp);
+      const std::vector<bool> empty(instance.size(), false);
+      MkpTabuOptions options;
+      options.iterations = 20000;
+      options.seed = seed;
+      options.firstRound = 200;
+      std::int64_t told = 0;
+      options.improved = [&](const std::vector<bool>& s, Profit p) {
+         EXPECT_GT(p, told);
+         EXPECT_EQ(profitOf(instance, s), p);
+         told = p;
+      };
+      const MkpTabuResult result = tabuSchedule(instance, *lp, empty, options);
+      EXPECT_TRUE(fits(instance, loadsOf(instance, result.selection))) << seed;
+      EXPECT_EQ(profitOf(instance, result.selection), result.profit);
+      EXPECT_EQ(result.profit, optimum) << seed;
+      EXPECT_LE(result.moves, options.iterations);
+      MkpTabuOptions quiet = options;
+      quiet.improved = {};
+      EXPECT_EQ(tabuSchedule(instance, *lp, empty, quiet).selection, result.selection);
+      // From the optimum itself there is nothing to search, and it is kept.
+      const MkpTabuResult kept = tabuSchedule(instance, *lp, result.selection, quiet);
+      EXPECT_EQ(kept.profit, optimum);
+   }
+}
+
+// One search around a centre whose rounded point does not fit: the moves bring it back within
+// the capacities, and every best it holds fits.
+TEST(MkpTabuSearch, AStartOverTheCapacitiesIsBroughtBackAndEveryBestFits) {
+   // Four items of weight 3 in one constraint of capacity 6, the centre taking three.
+   const MkpInstance instance({5, 4, 3, 2}, {{3, 3, 3, 3}}, {6});
+   CardinalityCentre centre;
+   centre.k = 3;
+   centre.value = 12;
+   centre.x = {1, 1, 1, 0};
+   centre.reducedCosts = {1, 1, 1, -1};
+   MkpTabuSearch search(instance, centre, 4, 1);
+   EXPECT_EQ(search.bestProfit(), -1);  // nothing fitted yet
+   search.run(50);
+   EXPECT_EQ(search.bestProfit(), 9);
+   EXPECT_EQ(search.best(), (std::vector<bool>{true, true, false, false}));
 }

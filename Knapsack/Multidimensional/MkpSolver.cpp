@@ -15,6 +15,7 @@
 #include "Knapsack/Multidimensional/MkpCoreBranchAndBound.hpp"
 #include "Knapsack/Multidimensional/MkpDualBound.hpp"
 #include "Knapsack/Multidimensional/MkpSearch.hpp"
+#include "Knapsack/Multidimensional/MkpTabu.hpp"
 
 namespace knapsack::mkp {
 
@@ -251,10 +252,39 @@ SolverResult solveMkp(const MkpInstance& instance, const MkpOptions& options,
       if (!exact || options.exactThread || exactSettled) return;
       const double now = clock.inSecs(), annealed = now - turnStarted;
       if (annealed < 2e-3) return;
-      const double until = std::min(now + annealed, options.timeLimit);
+      const double until = std::min(now + annealed * options.exactTurn, options.timeLimit);
       exactRun([&] { return clock.inSecs() >= until || userStop(); });
       turnStarted = clock.inSecs();
    };
+   const auto post = [&](Profit profit) {
+      std::int64_t known = shared.load(std::memory_order_relaxed);
+      while (profit > known && !shared.compare_exchange_weak(known, profit)) {
+      }
+   };
+   const double tabuShare = options.tabuShare;
+   if (lp && tabuShare > 0 && best.first.profit() < target && budget && instance.size() > 0) {
+      MkpTabuOptions tabu;
+      tabu.seed = options.seed;
+      if (options.iterations > 0) {
+         tabu.iterations = std::max<std::uint64_t>(
+             1, static_cast<std::uint64_t>(tabuShare * static_cast<double>(options.iterations)));
+      }
+      const double until = options.timeLimit * std::min(1.0, tabuShare);
+      const auto stop = [&] {
+         return exactProved.load() || userStop() || shared.load() >= target ||
+                (options.timeLimit > 0 && clock.inSecs() >= until);
+      };
+      tabu.stop = [&] {
+         exactTurn();
+         return stop();
+      };
+      tabu.limits.stop = stop;
+      tabu.improved = [&](const std::vector<bool>&, Profit profit) { post(profit); };
+      const MkpTabuResult found = tabuSchedule(instance, *lp, best.first.selection(), tabu);
+      best.first = MkpSolution(instance, found.selection);
+      best.second = evaluator.evaluate(best.first);
+      iterations += found.moves;
+   }
    if (best.first.profit() < target && budget && instance.size() > 0) {
       kestrel::Xoshiro256 random(options.seed);
       std::vector<std::size_t> dropOrder(instance.size());
@@ -289,7 +319,10 @@ SolverResult solveMkp(const MkpInstance& instance, const MkpOptions& options,
          exactTurn();
          return exactProved.load() || userStop() || (relay.holds() && relay.profit() >= target);
       });
-      // Cycles of the whole cooling, each from the best so far with its share of the budget.
+      // Cycles of the whole cooling, each from the best so far with its share of the budget
+      // the tabu search left.
+      const std::uint64_t annealingMoves =
+          options.iterations > iterations ? options.iterations - iterations : 0;
       const int cycles = std::max(1, options.cycles);
       for (int cycle = 0; cycle < cycles; ++cycle) {
          // A cycle that ends on its own share of an iteration budget never hears a stop asked.
@@ -302,7 +335,7 @@ SolverResult solveMkp(const MkpInstance& instance, const MkpOptions& options,
          if (options.iterations > 0) {
             criteria.maxEvCount = cycle == cycles - 1
                                       ? options.iterations - iterations
-                                      : options.iterations / static_cast<std::uint64_t>(cycles);
+                                      : annealingMoves / static_cast<std::uint64_t>(cycles);
             if (criteria.maxEvCount == 0) continue;  // 0 would mean no limit
          }
          if (options.timeLimit > 0) {

@@ -1,8 +1,9 @@
 // SPDX-License-Identifier: MIT
 // solveMkp(), the multidimensional knapsack solver: the linear relaxation (its bound, its
-// dual values and reduced costs), a start rounded from it and repaired, then the framework's
-// simulated annealing over flips and swaps, most of them among the core items the relaxation
-// leaves in doubt, with a branch and bound beside it under a time budget. The answer is proven
+// dual values and reduced costs), a start rounded from it and repaired, a tabu search around
+// the relaxations of each count of items (MkpTabu), then the framework's simulated annealing
+// over flips and swaps, most of them among the core items the relaxation leaves in doubt, with
+// a branch and bound beside both under a time budget. The answer is proven
 // optimal when its profit reaches the relaxation's bound or the branch and bound settles.
 #pragma once
 
@@ -50,6 +51,16 @@ struct MkpOptions {
    // 0.019 and 0.042 % with every item at once and 0.007 and 0.023 % with no branch and bound;
    // 30 and 15 were no better.
    std::size_t exactCore = 20;
+   // In one thread, the branch and bound's turn as a multiple of the searches' turn before it.
+   double exactTurn = 1.0;
+   // Share of the budget (of the time, or of the moves) the tabu search over cardinality
+   // hyperplanes takes first (MkpTabu), from the start; the annealing goes on from its best
+   // with the rest. 0: the annealing alone; without a relaxation there is none. At 10 s on the
+   // first 5 OR-Library instances of each of the 9 groups, side by side with the annealing
+   // alone: mean gap to the relaxation 0.953 against 0.973 %, ahead on 15 and behind on 6.
+   // The tabu search alone (1) was behind the annealing on 13 of the first 3 of each group,
+   // ahead on 2.
+   double tabuShare = 0.3;
    std::optional<std::int64_t> knownOptimum;      // ends the run when reached (stop "target")
    std::function<bool()> stopRequested;           // asked after every stage; may be empty
    std::function<void(const Progress&)> onStage;  // told after every stage of the annealing,
