@@ -16,6 +16,7 @@
 #include "Knapsack/ZeroOne/Bounds.hpp"
 #include "Knapsack/ZeroOne/Exact/Minknap.hpp"
 #include "Knapsack/ZeroOne/Greedy.hpp"
+#include "Knapsack/ZeroOne/Searches/ZeroOneSearches.hpp"
 #include "Knapsack/ZeroOne/SolverRuns.hpp"
 
 namespace knapsack {
@@ -80,6 +81,12 @@ SolverResult solve(const Instance& instance, const SolverOptions& options) {
       }
       case Method::Exact:
          return solveExactOnly(instance, options);
+      case Method::LateAcceptance:
+      case Method::Tabu:
+      case Method::IteratedLocalSearch:
+      case Method::ParallelTempering:
+         return searchAlone(PreparedInstance(instance, options.coreRadius, options.windowRadius),
+                            options);
       case Method::Prove:
          break;
    }
@@ -92,6 +99,11 @@ SolverResult solve(const PreparedInstance& prepared, const SolverOptions& option
          return anneal(prepared, options, nullptr);
       case Method::Exact:
          return solveExactOnly(prepared.original(), options, &prepared);
+      case Method::LateAcceptance:
+      case Method::Tabu:
+      case Method::IteratedLocalSearch:
+      case Method::ParallelTempering:
+         return searchAlone(prepared, options);
       case Method::Prove:
          break;
    }

@@ -35,6 +35,7 @@
 #include "Knapsack/ZeroOne/Exact/WindowExact.hpp"
 #include "Knapsack/ZeroOne/Greedy.hpp"
 #include "Knapsack/ZeroOne/PreparedInstance.hpp"
+#include "Knapsack/ZeroOne/Searches/ZeroOneSearches.hpp"
 #include "Knapsack/ZeroOne/SolverRuns.hpp"
 #include "Knapsack/ZeroOne/StandardForm.hpp"
 #include "support/Differential.hpp"
@@ -522,6 +523,30 @@ TEST(KnapsackSolve, ReachesTheBruteForceOptimumOnSmallInstances) {
       }
    }
    EXPECT_GT(instances[7].capacity(), std::int64_t{1} << 31);
+}
+
+// solve() runs the searches beyond the annealing alone, as the model does, on the instance and
+// on one prepared already: under an iteration budget the same run as searchAlone()'s.
+TEST(KnapsackSolve, RunsTheSearchesAloneAsTheModelDoes) {
+   const Instance in = knapsack::generate(knapsack::Family::WeaklyCorrelated, 300, 1000, 2);
+   const knapsack::PreparedInstance prepared(in);
+   for (knapsack::Method method :
+        {knapsack::Method::LateAcceptance, knapsack::Method::Tabu,
+         knapsack::Method::IteratedLocalSearch, knapsack::Method::ParallelTempering}) {
+      SCOPED_TRACE(static_cast<int>(method));
+      knapsack::SolverOptions options;
+      options.method = method;
+      options.timeLimit = 0;
+      options.iterations = 3000;
+      options.seed = 4;
+      const knapsack::SolverResult alone = knapsack::searchAlone(prepared, options);
+      for (const knapsack::SolverResult& r :
+           {knapsack::solve(in, options), knapsack::solve(prepared, options)}) {
+         EXPECT_EQ(r.selection, alone.selection);
+         EXPECT_EQ(r.iterations, alone.iterations);
+         EXPECT_EQ(r.exactSeconds, 0);
+      }
+   }
 }
 
 // Profits past 2^53, where 2^61 - 100 and 2^61 - 1 are one double: the annealing once took its
