@@ -221,6 +221,22 @@ TEST(MultipleExact, AgreesWithEnumeration) {
          }
       }
    }
+   // Tight ones: profits a little above the weights, capacities a few items each.
+   std::mt19937 tight(3);
+   std::uniform_int_distribution<std::int64_t> weight(10, 100), above(0, 20);
+   for (std::size_t i = 0; i < 60; ++i) {
+      const std::size_t n = 6 + i % 3, m = 2 + i % 2;
+      std::vector<std::int64_t> p(n), w(n), c(m);
+      std::int64_t total = 0;
+      for (std::size_t j = 0; j < n; ++j) {
+         w[j] = weight(tight);
+         p[j] = w[j] + above(tight);
+         total += w[j];
+      }
+      for (auto& x : c)
+         x = std::uniform_int_distribution<std::int64_t>(total / m / 4, total / m)(tight);
+      instances.emplace_back(p, w, c);
+   }
    std::mt19937 gen(11);
    for (int i = 0; i < 400; ++i) instances.push_back(randomInstance(gen, 1 + i % 8, 1 + i % 3));
    for (const MultipleInstance& in : instances) {
@@ -264,6 +280,12 @@ TEST(MultipleExact, EdgeCases) {
        {"every knapsack of capacity 0", MultipleInstance({5, 4}, {1, 1}, {0, 0}), 0},
        {"no items", MultipleInstance({}, {}, {4, 5}), 0},
        {"weightless items fill no room", MultipleInstance({3, 3, 9}, {0, 0, 4}, {4}), 15},
+       // The search must keep the second knapsack of 76 open to an item that is heavier than
+       // one it holds but of less profit: the dominance of a closed knapsack needs the profits.
+       {"a heavier item of less profit",
+        MultipleInstance({28, 87, 74, 83, 31, 81, 88, 56, 105},
+                         {28, 80, 58, 70, 24, 62, 75, 37, 95}, {39, 76, 39, 76}),
+        258},
        {"huge numbers, exact",
         MultipleInstance({top / 2, top / 2}, {top / 2, top / 2}, {top / 2, top / 2 + 1}),
         top / 2 * 2},

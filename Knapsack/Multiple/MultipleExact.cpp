@@ -443,14 +443,33 @@ private:
             return true;
          }
       }
-      // Nothing fits the open knapsack: close it, but where an item kept out of it fits what
-      // is left. Moving that item in would pack as much profit with a heavier knapsack, and
-      // the branch that put it there holds that assignment: among the optimal assignments, the
-      // one whose loads are the largest in the knapsacks' order is never cut here.
-      for (std::uint32_t j : keptAt[open]) {
-         if (work.items[j].weight <= room[open]) return false;
+      return !dominated();  // nothing fits the open knapsack: close it
+   }
+
+   // Whether the open knapsack, about to be closed, holds what another assignment betters
+   // (bin completion's dominance): an item kept out of it fits what is left, or replaces a
+   // lighter item of no more profit in it. Moving it in (and the replaced item to where it
+   // was) packs as much profit with a heavier knapsack, and the branch that put it there holds
+   // that assignment: among the optimal assignments, the one whose loads are the largest in
+   // the knapsacks' order is never cut here. The pairs are tried where they are few.
+   bool dominated() const {
+      const std::vector<std::uint32_t>& kept = keptAt[open];
+      for (std::uint32_t j : kept) {
+         if (work.items[j].weight <= room[open]) return true;
       }
-      return true;
+      if (kept.empty() || kept.size() > 64) return false;
+      const auto here = static_cast<std::int32_t>(open);
+      for (std::uint32_t s = 0; s < status.size(); ++s) {
+         if (status[s] != here) continue;
+         const Item& in = work.items[s];
+         for (std::uint32_t j : kept) {
+            const Item& out = work.items[j];
+            if (out.weight > in.weight && out.profit >= in.profit &&
+                out.weight - in.weight <= room[open])
+               return true;
+         }
+      }
+      return false;
    }
 
    // The pools up to this size have each knapsack's room tightened at every node.
