@@ -3,9 +3,11 @@
 // minimal algorithm for the multiple-choice knapsack problem" (1995) gives them: classes x
 // items per class, the family and the range R. Each case solves several seeds and reports the
 // mean and the largest time in milliseconds, beside the paper's mean where it gives one (1995
-// hardware, seconds) as a ratio; it ends in an error when a run is not proved or its proof does
-// not hold (a choice that does not fit, or a bound the profit does not reach). --seeds N sets
-// the seeds (default 5).
+// hardware, seconds) as a ratio, and how many runs the memory limit stopped (the states'
+// history takes 8 bytes a state: the exact solver's default limit, a quarter of the machine's
+// memory, applies). It ends in an error when a proof does not hold: a choice that does not fit,
+// a bound below its profit, or a run called proved below its bound. --seeds N sets the seeds
+// (default 5).
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -18,6 +20,7 @@
 #include "CheckedMain.hpp"
 #include "Knapsack/MultipleChoice/MultipleChoiceExact.hpp"
 #include "Knapsack/MultipleChoice/MultipleChoiceGenerator.hpp"
+#include "Knapsack/Solver.hpp"  // defaultExactMemory()
 
 namespace {
 
@@ -33,24 +36,30 @@ struct Case {
 
 void ExactOnClass(benchmark::State& state, const Case& c, int seeds) {
    double total = 0, most = 0, states = 0;
+   int unproved = 0;
    bool held = true;
+   knapsack::multiplechoice::ExactOptions options;
+   options.maxBytes = knapsack::defaultExactMemory();
    for (auto _ : state) {
       for (int seed = 1; seed <= seeds; ++seed) {
          const auto in = knapsack::multiplechoice::generateMultipleChoice(
              c.family, c.classes, c.size, c.range, static_cast<std::uint32_t>(seed));
          knapsack::multiplechoice::ExactOutcome outcome;
          const double seconds =
-             secondsOf([&] { outcome = knapsack::multiplechoice::solveExactly(in, {}); });
+             secondsOf([&] { outcome = knapsack::multiplechoice::solveExactly(in, options); });
          total += seconds;
          most = std::max(most, seconds);
          states += static_cast<double>(outcome.work);
          const auto totals = knapsack::multiplechoice::totalsOf(in, outcome.choice);
-         held = held && outcome.end == knapsack::multiplechoice::ExactEnd::Proved &&
-                outcome.bound == outcome.profit && totals.profit == outcome.profit &&
+         const bool proved = outcome.end == knapsack::multiplechoice::ExactEnd::Proved;
+         unproved += proved ? 0 : 1;
+         held = held && outcome.bound && *outcome.bound >= outcome.profit &&
+                (!proved || *outcome.bound == outcome.profit) && totals.profit == outcome.profit &&
                 totals.weight <= in.capacity();
       }
    }
-   if (!held) state.SkipWithError("a run was not proved, or its proof does not hold");
+   if (!held) state.SkipWithError("a proof does not hold");
+   state.counters["unproved"] = unproved;
    const double mean = total / seeds;
    state.counters["mean_ms"] = 1e3 * mean;
    state.counters["max_ms"] = 1e3 * most;

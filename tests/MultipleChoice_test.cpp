@@ -344,7 +344,9 @@ TEST_P(Differential, ExactSolverAndSolveMeetTheOptimum) {
           c.family ? generateMultipleChoice(*c.family, classes, size, c.range, seed)
                    : randomInstance(gen, classes, size, -c.range, c.range);
       const auto optimum = enumeratedOptimum(in);
-      const ExactOutcome exact = solveExactly(in, {});
+      ExactOptions compacting;  // the history rid of dead entries after every stage
+      compacting.compactAfter = 0;
+      const ExactOutcome exact = solveExactly(in, seed % 2 ? compacting : ExactOptions{});
       if (optimum) {
          EXPECT_EQ(exact.end, ExactEnd::Proved) << c.name << " seed " << seed;
          EXPECT_EQ(exact.profit, *optimum) << c.name << " seed " << seed;
@@ -396,7 +398,9 @@ TEST(MultipleChoiceSolve, LargerInstancesAgreeWithAFullDynamicProgram) {
          best = std::move(next);
       }
       const std::int64_t optimum = *std::max_element(best.begin(), best.end());
-      const ExactOutcome exact = solveExactly(in, {});
+      ExactOptions compacting;
+      compacting.compactAfter = seed % 2 ? 0 : ExactOptions{}.compactAfter;
+      const ExactOutcome exact = solveExactly(in, compacting);
       EXPECT_EQ(exact.end, ExactEnd::Proved) << seed;
       EXPECT_EQ(exact.profit, optimum) << seed;
       EXPECT_EQ(exact.bound, optimum) << seed;

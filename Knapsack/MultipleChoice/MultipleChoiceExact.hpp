@@ -79,6 +79,9 @@ struct ExactOptions {
    std::function<bool()> stopRequested;  // asked after each class; may be empty
    std::uint64_t maxWork = 0;            // states made before it stops (0: no limit)
    std::size_t maxBytes = 0;             // bytes its states may take (0: no limit)
+   // The states' history is rid of the entries no state descends from once it has grown to
+   // twice its size after the last time and this much more.
+   std::size_t compactAfter = std::size_t{64} << 20;
 };
 
 enum class ExactEnd { Proved, Stopped, Memory };
