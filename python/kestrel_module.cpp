@@ -51,6 +51,8 @@
 #include "Knapsack/Multidimensional/MkpLp.hpp"
 #include "Knapsack/Multidimensional/MkpProblem.hpp"
 #include "Knapsack/Multidimensional/MkpSolver.hpp"
+#include "Knapsack/Multiple/MultipleProblem.hpp"
+#include "Knapsack/MultipleChoice/MultipleChoiceProblem.hpp"
 #include "Knapsack/Parallel.hpp"
 #include "Knapsack/Problem.hpp"
 #include "Knapsack/Results.hpp"
@@ -312,16 +314,18 @@ PyMkpInstance toPython(knapsack::mkp::MkpInstance in, std::string name,
            optimum};
 }
 
-// The compiled instance of a model whose items have several copies (BoundedInstance,
-// UnboundedInstance): the library's problem, its name.
+// The compiled instance of a model that Python knows by its problem and name alone
+// (BoundedInstance, UnboundedInstance, MultipleChoiceInstance, MultipleInstance).
 template <class ModelProblem>
-struct PyCopies {
+struct PyHeld {
    std::string name;
    std::shared_ptr<const ModelProblem> problem;
    const auto& instance() const { return problem->instance(); }
 };
-using PyBoundedInstance = PyCopies<knapsack::bounded::BoundedProblem>;
-using PyUnboundedInstance = PyCopies<knapsack::unbounded::UnboundedProblem>;
+using PyBoundedInstance = PyHeld<knapsack::bounded::BoundedProblem>;
+using PyUnboundedInstance = PyHeld<knapsack::unbounded::UnboundedProblem>;
+using PyMultipleChoiceInstance = PyHeld<knapsack::multiplechoice::MultipleChoiceProblem>;
+using PyMultipleInstance = PyHeld<knapsack::multiple::MultipleProblem>;
 
 // A problem read from a file, as the Python type of its model.
 py::object toPython(knapsack::LoadedProblem loaded) {
@@ -341,6 +345,15 @@ py::object toPython(knapsack::LoadedProblem loaded) {
            std::dynamic_pointer_cast<const knapsack::unbounded::UnboundedProblem>(loaded.problem)) {
       return py::cast(PyUnboundedInstance{loaded.name, unbounded});
    }
+   if (const auto choice =
+           std::dynamic_pointer_cast<const knapsack::multiplechoice::MultipleChoiceProblem>(
+               loaded.problem)) {
+      return py::cast(PyMultipleChoiceInstance{loaded.name, choice});
+   }
+   if (const auto multiple =
+           std::dynamic_pointer_cast<const knapsack::multiple::MultipleProblem>(loaded.problem)) {
+      return py::cast(PyMultipleInstance{loaded.name, multiple});
+   }
    throw py::value_error("the " + loaded.problem->model() + " model has no Python instance type");
 }
 
@@ -352,7 +365,7 @@ std::vector<std::vector<std::int64_t>> weightRows(const py::handle& weights) {
       if (!py::isinstance<py::iterable>(row)) {
          throw py::type_error(
              "with a sequence of capacities, weights must be rows of integers, one row per "
-             "capacity; row " +
+             "capacity (or pass problem=\"multiple\" for knapsacks of those capacities); row " +
              std::to_string(rows.size() + 1) + " is " + Py_TYPE(row.ptr())->tp_name);
       }
       rows.push_back(integers(row, "weight"));
@@ -564,6 +577,49 @@ py::dict solveUnbounded(const py::handle& profits, const py::handle& weights,
           knapsack::unbounded::UnboundedInstance(integers(profits, "profit"),
                                                  integers(weights, "weight"),
                                                  integer64(capacity, "capacity")));
+   };
+   return solveMade(make, timeLimit, seed, runs, jobs, method, iterations, observer, onInterrupt);
+}
+
+// The multiple-choice knapsack: the class of each item, exactly one item of each class taken.
+std::shared_ptr<const knapsack::multiplechoice::MultipleChoiceProblem> multipleChoiceProblem(
+    const py::handle& profits, const py::handle& weights, const py::handle& classes,
+    const py::handle& capacity, std::string name = "") {
+   return std::make_shared<const knapsack::multiplechoice::MultipleChoiceProblem>(
+       knapsack::multiplechoice::MultipleChoiceInstance(
+           integers(profits, "profit"), integers(weights, "weight"), integers(classes, "class"),
+           integer64(capacity, "capacity"), std::move(name)));
+}
+
+py::dict solveMultipleChoice(const py::handle& profits, const py::handle& weights,
+                             const py::handle& capacity, const py::handle& classes,
+                             std::optional<double> timeLimit, std::optional<std::uint32_t> seed,
+                             int runs, std::optional<int> jobs, const std::string& method,
+                             std::optional<std::uint64_t> iterations, const py::object& observer,
+                             const std::string& onInterrupt) {
+   const auto make = [&]() -> std::shared_ptr<const knapsack::Problem> {
+      return multipleChoiceProblem(profits, weights, classes, capacity);
+   };
+   return solveMade(make, timeLimit, seed, runs, jobs, method, iterations, observer, onInterrupt);
+}
+
+// The multiple knapsack: m knapsacks of their own capacities, each item in one at most.
+std::shared_ptr<const knapsack::multiple::MultipleProblem> multipleProblem(
+    const py::handle& profits, const py::handle& weights, const py::handle& capacities,
+    std::string name = "") {
+   return std::make_shared<const knapsack::multiple::MultipleProblem>(
+       knapsack::multiple::MultipleInstance(integers(profits, "profit"),
+                                            integers(weights, "weight"),
+                                            integers(capacities, "capacity"), std::move(name)));
+}
+
+py::dict solveMultiple(const py::handle& profits, const py::handle& weights,
+                       const py::handle& capacities, std::optional<double> timeLimit,
+                       std::optional<std::uint32_t> seed, int runs, std::optional<int> jobs,
+                       const std::string& method, std::optional<std::uint64_t> iterations,
+                       const py::object& observer, const std::string& onInterrupt) {
+   const auto make = [&]() -> std::shared_ptr<const knapsack::Problem> {
+      return multipleProblem(profits, weights, capacities);
    };
    return solveMade(make, timeLimit, seed, runs, jobs, method, iterations, observer, onInterrupt);
 }
@@ -1526,14 +1582,67 @@ PYBIND11_MODULE(_kestrel, m) {
                  std::to_string(in.instance().capacity()) + ")";
        });
 
+   py::class_<PyMultipleChoiceInstance>(m, "MultipleChoiceInstance",
+                                        "A multiple-choice knapsack instance.")
+       .def(py::init([](const py::handle& profits, const py::handle& weights,
+                        const py::handle& classes, const py::handle& capacity, std::string name) {
+               std::string held = name;
+               return PyMultipleChoiceInstance{
+                   std::move(held),
+                   multipleChoiceProblem(profits, weights, classes, capacity, std::move(name))};
+            }),
+            py::arg("profits"), py::arg("weights"), py::arg("classes"), py::arg("capacity"),
+            py::arg("name") = "")
+       .def_readonly("name", &PyMultipleChoiceInstance::name)
+       .def_property_readonly(
+           "profits", [](const PyMultipleChoiceInstance& in) { return in.instance().profits(); })
+       .def_property_readonly(
+           "weights", [](const PyMultipleChoiceInstance& in) { return in.instance().weights(); })
+       .def_property_readonly(
+           "classes", [](const PyMultipleChoiceInstance& in) { return in.instance().classes(); })
+       .def_property_readonly(
+           "capacity", [](const PyMultipleChoiceInstance& in) { return in.instance().capacity(); })
+       .def("__len__", [](const PyMultipleChoiceInstance& in) { return in.instance().size(); })
+       .def("__repr__", [](const PyMultipleChoiceInstance& in) {
+          return "MultipleChoiceInstance(" + (in.name.empty() ? "" : "'" + in.name + "', ") +
+                 std::to_string(in.instance().size()) + " items in " +
+                 std::to_string(in.instance().classCount()) + " classes, capacity " +
+                 std::to_string(in.instance().capacity()) + ")";
+       });
+   py::class_<PyMultipleInstance>(m, "MultipleInstance", "A multiple knapsack instance.")
+       .def(py::init([](const py::handle& profits, const py::handle& weights,
+                        const py::handle& capacities, std::string name) {
+               std::string held = name;
+               return PyMultipleInstance{
+                   std::move(held), multipleProblem(profits, weights, capacities, std::move(name))};
+            }),
+            py::arg("profits"), py::arg("weights"), py::arg("capacities"), py::arg("name") = "")
+       .def_readonly("name", &PyMultipleInstance::name)
+       .def_property_readonly("profits",
+                              [](const PyMultipleInstance& in) { return in.instance().profits(); })
+       .def_property_readonly("weights",
+                              [](const PyMultipleInstance& in) { return in.instance().weights(); })
+       .def_property_readonly(
+           "capacities", [](const PyMultipleInstance& in) { return in.instance().capacities(); })
+       .def("__len__", [](const PyMultipleInstance& in) { return in.instance().size(); })
+       .def("__repr__", [](const PyMultipleInstance& in) {
+          return "MultipleInstance(" + (in.name.empty() ? "" : "'" + in.name + "', ") +
+                 std::to_string(in.instance().size()) + " items, " +
+                 std::to_string(in.instance().knapsacks()) + " knapsacks)";
+       });
+
    m.def("solve", &solve);
    m.def("solve_multidimensional", &solveMultidimensional);
    m.def("solve_unbounded", &solveUnbounded);
    m.def("solve_bounded", &solveBounded);
+   m.def("solve_multiple_choice", &solveMultipleChoice);
+   m.def("solve_multiple", &solveMultiple);
    m.def("solve_instance", &solveInstance<PyInstance>);
    m.def("solve_instance", &solveInstance<PyMkpInstance>);
    m.def("solve_instance", &solveInstance<PyBoundedInstance>);
    m.def("solve_instance", &solveInstance<PyUnboundedInstance>);
+   m.def("solve_instance", &solveInstance<PyMultipleChoiceInstance>);
+   m.def("solve_instance", &solveInstance<PyMultipleInstance>);
    m.def("read_instances", &readInstances);
    m.def("generate", [](const std::string& family, std::size_t n, const py::object& rangeGiven,
                         std::uint32_t seed) {

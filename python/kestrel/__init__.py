@@ -18,9 +18,10 @@ from . import _kestrel
 
 __version__: str = _kestrel.__version__
 
-__all__ = ["AnnealResult", "BoundedInstance", "Instance", "MultidimensionalInstance", "Result",
-           "Run", "SearchResult", "UnboundedInstance", "anneal", "families", "generate",
-           "read_instance", "read_instances", "search", "solve", "solve_instance", "__version__"]
+__all__ = ["AnnealResult", "BoundedInstance", "Instance", "MultidimensionalInstance",
+           "MultipleChoiceInstance", "MultipleInstance", "Result", "Run", "SearchResult",
+           "UnboundedInstance", "anneal", "families", "generate", "read_instance",
+           "read_instances", "search", "solve", "solve_instance", "__version__"]
 
 _SEEDS = 2 ** 32 - 1  # seeds are from 0 to this
 _MOST = 2 ** 64 - 1  # budgets and counts are held in 64 bits
@@ -363,10 +364,64 @@ class UnboundedInstance(_Native):
         return self._native.capacity
 
 
-_AnyInstance = Union[Instance, MultidimensionalInstance, BoundedInstance, UnboundedInstance]
+class MultipleChoiceInstance(_Native):
+    """A multiple-choice knapsack instance: items with profits and weights (integers in 64
+    bits, of any sign), the class of each item (classes numbered from 0, each holding an item
+    at least, the items of a class in any places), a capacity and a name; exactly one item of
+    each class is taken. Made from iterables of integers, or by read_instance() on a file in the
+    multiple-choice layout; solve_instance() gives each class's item in `choices`, by its index
+    within the class."""
+
+    __slots__ = ()
+
+    def __init__(self, profits: Iterable[int], weights: Iterable[int], classes: Iterable[int],
+                 capacity: int, name: str = "") -> None:
+        self._native = _kestrel.MultipleChoiceInstance(profits, weights, classes, capacity, name)
+
+    @property
+    def weights(self) -> List[int]:
+        return self._native.weights
+
+    @property
+    def classes(self) -> List[int]:
+        return self._native.classes
+
+    @property
+    def capacity(self) -> int:
+        return self._native.capacity
+
+
+class MultipleInstance(_Native):
+    """A multiple knapsack instance: items with profits and weights (integers of 0 or more),
+    m knapsacks of their own capacities, each item in one at most, and a name. Made from
+    iterables of integers, or by read_instance() on a file in the multiple layout;
+    solve_instance() gives the knapsack of each item in `assignment` (-1: none) and each
+    knapsack's load in `loads`."""
+
+    __slots__ = ()
+
+    def __init__(self, profits: Iterable[int], weights: Iterable[int],
+                 capacities: Iterable[int], name: str = "") -> None:
+        self._native = _kestrel.MultipleInstance(profits, weights, capacities, name)
+
+    @property
+    def weights(self) -> List[int]:
+        return self._native.weights
+
+    @property
+    def capacities(self) -> List[int]:
+        return self._native.capacities
+
+
+_AnyInstance = Union[Instance, MultidimensionalInstance, BoundedInstance, UnboundedInstance,
+                     MultipleChoiceInstance, MultipleInstance]
 _TYPES = ((_kestrel.MultidimensionalInstance, MultidimensionalInstance),
           (_kestrel.BoundedInstance, BoundedInstance),
-          (_kestrel.UnboundedInstance, UnboundedInstance))
+          (_kestrel.UnboundedInstance, UnboundedInstance),
+          (_kestrel.MultipleChoiceInstance, MultipleChoiceInstance),
+          (_kestrel.MultipleInstance, MultipleInstance))
+_PROBLEMS = ("auto", "0-1", "multidimensional", "bounded", "unbounded", "multiple-choice",
+             "multiple")
 
 
 def _python_instance(native: Any) -> _AnyInstance:
@@ -399,9 +454,12 @@ def solve(profits: Iterable[int], weights: Iterable[Any],
           iterations: Optional[int] = None,
           observer: Optional[Callable[[Dict[str, Any]], Any]] = None,
           on_interrupt: Literal["raise", "return"] = "raise",
-          problem: Literal["auto", "0-1", "multidimensional", "bounded", "unbounded"] = "auto",
-          copies: Optional[Iterable[int]] = None) -> Result:
-    """Solves a 0/1 knapsack instance, a multidimensional one, a bounded or an unbounded one.
+          problem: Literal["auto", "0-1", "multidimensional", "bounded", "unbounded",
+                           "multiple-choice", "multiple"] = "auto",
+          copies: Optional[Iterable[int]] = None,
+          classes: Optional[Iterable[int]] = None) -> Result:
+    """Solves a 0/1 knapsack instance, a multidimensional one, a bounded, an unbounded, a
+    multiple-choice or a multiple one.
 
     profits, weights: integers (any iterable; a NumPy array or buffer of any integer type is
     read without a call per element); capacity: an integer. For the multidimensional knapsack,
@@ -428,22 +486,43 @@ def solve(profits: Iterable[int], weights: Iterable[Any],
     the best so far (stop "interrupted").
     When no selection fits (even the lightest is over the capacity), the result says so:
     feasible False, stop "infeasible", and value, greedy, dantzig_bound and upper_bound None.
-    problem: the model, "auto" by the arguments (`copies` given: the bounded knapsack; an
-    integer capacity: the 0/1 knapsack; a sequence: the multidimensional one); "bounded" takes
-    up to copies[i] copies of item i, "unbounded" any number (weights of 1 or more); the copies
-    of each item taken are the result's `counts`, and its `items` those taken at least once."""
+    problem: the model, "auto" by the arguments (`copies` given: the bounded knapsack;
+    `classes` given: the multiple-choice one; an integer capacity: the 0/1 knapsack; a sequence
+    and rows of weights: the multidimensional one); "bounded" takes up to copies[i] copies of
+    item i, "unbounded" any number (weights of 1 or more); the copies of each item taken are the
+    result's `counts`, and its `items` those taken at least once. "multiple-choice" takes
+    exactly one item of each class, classes[i] being item i's (classes numbered from 0, each
+    with an item at least): the result's `choices` give each class's item by its index within
+    the class, its `items` their indices. "multiple" packs each item into one at most of the
+    knapsacks whose capacities `capacity` lists (weights one integer an item): the result's
+    `assignment` gives each item's knapsack (-1: none) and `loads` each knapsack's load."""
     options = _solve_options(time_limit, seed, runs, jobs, method, iterations, observer,
                              on_interrupt)
     model = _name("problem", problem)
-    if model not in ("auto", "0-1", "multidimensional", "bounded", "unbounded"):
-        raise ValueError("problem must be auto, 0-1, multidimensional, bounded or unbounded, "
+    if model not in _PROBLEMS:
+        raise ValueError(f"problem must be {', '.join(_PROBLEMS[:-1])} or {_PROBLEMS[-1]}, "
                          f"not {model!r}")
     if copies is not None and model not in ("auto", "bounded"):
         raise ValueError("copies go with the bounded knapsack alone")
     if model == "bounded" and copies is None:
         raise ValueError("the bounded knapsack needs copies")
+    if classes is not None and model not in ("auto", "multiple-choice"):
+        raise ValueError("classes go with the multiple-choice knapsack alone")
+    if model == "multiple-choice" and classes is None:
+        raise ValueError("the multiple-choice knapsack needs classes")
+    if copies is not None and classes is not None:
+        raise ValueError("copies go with the bounded knapsack and classes with the "
+                         "multiple-choice one: not both")
     if copies is not None:
         return _result(_kestrel.solve_bounded(profits, weights, capacity, copies, *options))
+    if classes is not None:
+        return _result(_kestrel.solve_multiple_choice(profits, weights, capacity, classes,
+                                                      *options))
+    if model == "multiple":
+        if isinstance(capacity, (str, bytes)) or not hasattr(capacity, "__iter__"):
+            raise TypeError("capacity must be a sequence of the knapsacks' capacities for the "
+                            f"multiple knapsack, not {type(capacity).__name__}")
+        return _result(_kestrel.solve_multiple(profits, weights, capacity, *options))
     if model == "unbounded":
         return _result(_kestrel.solve_unbounded(profits, weights, capacity, *options))
     try:
@@ -470,8 +549,9 @@ def solve_instance(instance: _AnyInstance, *,
                    observer: Optional[Callable[[Dict[str, Any]], Any]] = None,
                    on_interrupt: Literal["raise", "return"] = "raise") -> Result:
     """solve() on an instance of any model (Instance, MultidimensionalInstance,
-    BoundedInstance, UnboundedInstance): its result has the model's fields (a multidimensional
-    one its loads, a bounded or unbounded one its counts)."""
+    BoundedInstance, UnboundedInstance, MultipleChoiceInstance, MultipleInstance): its result
+    has the model's fields (a multidimensional one its loads, a bounded or unbounded one its
+    counts, a multiple-choice one its choices, a multiple one its assignment and loads)."""
     if not isinstance(instance, _Native):
         raise TypeError(f"instance must be an Instance, not {type(instance).__name__}")
     return _result(_kestrel.solve_instance(instance._native, *_solve_options(
@@ -480,13 +560,14 @@ def solve_instance(instance: _AnyInstance, *,
 
 def read_instances(path: str,
                    format: Literal["auto", "plain", "pairs", "csv", "indexed", "mkp",
-                                   "bounded"] = "auto",
+                                   "bounded", "multiple-choice", "multiple"] = "auto",
                    problem: Literal["auto", "0-1", "multidimensional", "bounded",
-                                    "unbounded"] = "auto"
+                                    "unbounded", "multiple-choice", "multiple"] = "auto"
                    ) -> List[_AnyInstance]:
     """Every instance of a file, each of the model its layout says (auto tells the layouts
     apart: plain, pairs, Pisinger's CSV and indexed hold 0/1 instances, the OR-Library layout
-    multidimensional ones, the bounded layout bounded ones), or of the model `problem` names
+    multidimensional ones, the bounded, multiple-choice and multiple layouts instances of
+    those models), or of the model `problem` names
     ("unbounded" reads the 0/1 layouts as unbounded instances). A path that cannot be read raises
     the OSError of its kind (FileNotFoundError, IsADirectoryError, PermissionError); a file
     whose content is not an instance of the model, ValueError."""
@@ -503,9 +584,9 @@ def read_instances(path: str,
 
 def read_instance(path: str,
                   format: Literal["auto", "plain", "pairs", "csv", "indexed", "mkp",
-                                  "bounded"] = "auto",
+                                  "bounded", "multiple-choice", "multiple"] = "auto",
                   problem: Literal["auto", "0-1", "multidimensional", "bounded",
-                                   "unbounded"] = "auto"
+                                   "unbounded", "multiple-choice", "multiple"] = "auto"
                   ) -> _AnyInstance:
     """The one instance of a file."""
     found = read_instances(path, format, problem)

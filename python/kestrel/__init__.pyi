@@ -11,8 +11,10 @@ __version__: str
 _Method = Literal["solver", "default", "anneal", "exact", "greedy"]
 _OnInterrupt = Literal["raise", "return"]
 _Cooling = Literal["geometric", "linear"]
-_Format = Literal["auto", "plain", "pairs", "csv", "indexed", "mkp", "bounded"]
-_Problem = Literal["auto", "0-1", "multidimensional", "bounded", "unbounded"]
+_Format = Literal["auto", "plain", "pairs", "csv", "indexed", "mkp", "bounded",
+                  "multiple-choice", "multiple"]
+_Problem = Literal["auto", "0-1", "multidimensional", "bounded", "unbounded",
+                   "multiple-choice", "multiple"]
 
 class _Native:
     @property
@@ -59,7 +61,26 @@ class UnboundedInstance(_Native):
     def __init__(self, profits: Iterable[int], weights: Iterable[int], capacity: int,
                  name: str = "") -> None: ...
 
-_AnyInstance = Union[Instance, MultidimensionalInstance, BoundedInstance, UnboundedInstance]
+class MultipleChoiceInstance(_Native):
+    @property
+    def weights(self) -> List[int]: ...
+    @property
+    def classes(self) -> List[int]: ...
+    @property
+    def capacity(self) -> int: ...
+    def __init__(self, profits: Iterable[int], weights: Iterable[int], classes: Iterable[int],
+                 capacity: int, name: str = "") -> None: ...
+
+class MultipleInstance(_Native):
+    @property
+    def weights(self) -> List[int]: ...
+    @property
+    def capacities(self) -> List[int]: ...
+    def __init__(self, profits: Iterable[int], weights: Iterable[int],
+                 capacities: Iterable[int], name: str = "") -> None: ...
+
+_AnyInstance = Union[Instance, MultidimensionalInstance, BoundedInstance, UnboundedInstance,
+                     MultipleChoiceInstance, MultipleInstance]
 
 @dataclass(frozen=True, slots=True)
 class _Outcome:
@@ -128,8 +149,9 @@ def solve(profits: Iterable[int], weights: Iterable[Any],
           method: _Method = "solver", iterations: Optional[int] = None,
           observer: Optional[Callable[[Dict[str, Any]], Any]] = None,
           on_interrupt: _OnInterrupt = "raise",
-          problem: Literal["auto", "0-1", "multidimensional", "bounded", "unbounded"] = "auto",
-          copies: Optional[Iterable[int]] = None) -> Result: ...
+          problem: _Problem = "auto",
+          copies: Optional[Iterable[int]] = None,
+          classes: Optional[Iterable[int]] = None) -> Result: ...
 def solve_instance(instance: _AnyInstance, *,
                    time_limit: Optional[float] = None,
                    seed: Optional[int] = None, runs: int = 1, jobs: Optional[int] = None,

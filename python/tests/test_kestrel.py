@@ -290,7 +290,77 @@ def test_the_bounded_knapsack_matches_its_dynamic_program(seed):
     assert result.items == [i for i, c in enumerate(result.counts) if c > 0]
 
 
+def multiple_choice_optimum(profits, weights, classes, capacity):
+    members = [[i for i, k in enumerate(classes) if k == c] for c in range(max(classes) + 1)]
+    fitting = [sum(profits[i] for i in pick) for pick in itertools.product(*members)
+               if sum(weights[i] for i in pick) <= capacity]
+    return max(fitting) if fitting else None
+
+
+def multiple_optimum(profits, weights, capacities):
+    best = None
+    for assignment in itertools.product(range(-1, len(capacities)), repeat=len(profits)):
+        loads = [sum(w for w, k in zip(weights, assignment) if k == j)
+                 for j in range(len(capacities))]
+        if all(load <= c for load, c in zip(loads, capacities)):
+            profit = sum(p for p, k in zip(profits, assignment) if k >= 0)
+            best = profit if best is None else max(best, profit)
+    return best
+
+
+@pytest.mark.parametrize("seed", range(1, 6))
+def test_the_multiple_choice_and_multiple_knapsacks_match_enumeration(seed):
+    import random
+    r = random.Random(seed)
+    profits = [r.randint(1, 40) for _ in range(7)]
+    weights = [r.randint(1, 30) for _ in range(7)]
+    classes = [r.randint(0, 2) for _ in range(7)]
+    classes = [sorted(set(classes)).index(k) for k in classes]  # every class holds an item
+    capacity = r.randint(10, 60)
+    chosen = kestrel.solve(profits, weights, capacity, classes=classes, seed=1)
+    optimum = multiple_choice_optimum(profits, weights, classes, capacity)
+    if optimum is None:
+        assert not chosen.feasible and chosen.stop == "infeasible"
+    else:
+        assert chosen.proven_optimal and chosen.value == optimum
+        members = [[i for i, k in enumerate(classes) if k == c] for c in range(max(classes) + 1)]
+        assert chosen.items == sorted(members[c][j] for c, j in enumerate(chosen.choices))
+    capacities = [r.randint(0, 40) for _ in range(2)]
+    packed = kestrel.solve(profits[:6], weights[:6], capacities, problem="multiple", seed=1)
+    assert packed.proven_optimal
+    assert packed.value == multiple_optimum(profits[:6], weights[:6], capacities)
+    assert packed.loads == [sum(w for w, k in zip(weights, packed.assignment) if k == j)
+                            for j in range(2)]
+    assert packed.items == [i for i, k in enumerate(packed.assignment) if k >= 0]
+    assert packed.choices is None and chosen.assignment is None
+
+
+@pytest.mark.parametrize("text, kind, optimum, field, value", [
+    ("2 10\n2\n6 2\n5 3\n3\n8 6\n9 7\n1 1\n", "MultipleChoiceInstance", 15, "choices", [0, 1]),
+    ("4 2\n10 8\n10 9\n6 4\n8 5\n5 3\n", "MultipleInstance", 23, "assignment", [0, -1, 1, 1]),
+])
+def test_the_multiple_choice_and_multiple_layouts_are_read_as_their_instances(
+        tmp_path, text, kind, optimum, field, value):
+    path = tmp_path / "instance.txt"
+    path.write_text(text)
+    found = kestrel.read_instance(str(path))
+    assert type(found).__name__ == kind and found.name == str(path)
+    result = kestrel.solve_instance(found, seed=1)
+    assert (result.value, getattr(result, field), result.proven_optimal) == (optimum, value, True)
+    made = (kestrel.MultipleChoiceInstance(found.profits, found.weights, found.classes,
+                                           found.capacity)
+            if kind == "MultipleChoiceInstance"
+            else kestrel.MultipleInstance(found.profits, found.weights, found.capacities))
+    assert kestrel.solve_instance(made, seed=1).value == optimum
+
+
 @pytest.mark.parametrize("call, error", [
+    (lambda: kestrel.solve([1], [1], 5, problem="multiple-choice"), ValueError),
+    (lambda: kestrel.solve([1], [1], 5, classes=[0], problem="0-1"), ValueError),
+    (lambda: kestrel.solve([1], [1], 5, classes=[0], copies=[1]), ValueError),
+    (lambda: kestrel.solve([1, 2], [1, 1], 5, classes=[0, 2]), ValueError),  # class 1 empty
+    (lambda: kestrel.solve([1], [1], 5, problem="multiple"), TypeError),
+    (lambda: kestrel.solve([1], [1], [], problem="multiple"), ValueError),  # no knapsack
     (lambda: kestrel.solve([1], [1], 5, problem="bounded"), ValueError),
     (lambda: kestrel.solve([1], [1], 5, copies=[2], problem="unbounded"), ValueError),
     (lambda: kestrel.solve([1], [1], [5], problem="0-1"), TypeError),
@@ -825,8 +895,9 @@ def test_every_function_has_a_signature_and_the_stubs_agree():
         assert list(signature.parameters) == stub_names, name
     classes = {node.name: node for node in stubs.body if isinstance(node, ast.ClassDef)}
     assert set(classes) == {"AnnealResult", "Instance", "MultidimensionalInstance",
-                            "BoundedInstance", "UnboundedInstance", "Run", "Result", "_Outcome",
-                            "_Native", "SearchResult"}
+                            "BoundedInstance", "UnboundedInstance", "MultipleChoiceInstance",
+                            "MultipleInstance", "Run", "Result", "_Outcome", "_Native",
+                            "SearchResult"}
     init = next(n for n in classes["Instance"].body if isinstance(n, ast.FunctionDef) and n.name == "__init__")
     assert list(inspect.signature(kestrel.Instance).parameters) == [a.arg for a in init.args.args[1:]]
     assert kestrel.__version__ == open(os.path.join(DATA, "..", "VERSION")).read().strip()
