@@ -438,6 +438,30 @@ TEST(Minknap, CompletedStatesGiveSelectionsOfTheirProfit) {
    }
 }
 
+// The deadline ends the steps that cannot be resumed (the pairing of states with the items
+// outside the core, the bounds) from any of its asks on, and the run still proves the optimum,
+// with a selection of its profit at every pause.
+TEST(Minknap, ADeadlineFromAnyAskLeavesTheProofAndTheSelectionsRight) {
+   const Instance in = knapsack::generate(knapsack::Family::Circle, 1000, 100000, 1);
+   const std::int64_t optimum = solvedOptimum(in);
+   for (int passedAt : {1, 2, 3, 5, 8, 13, 40, 200, 1000}) {
+      SCOPED_TRACE("deadline from ask " + std::to_string(passedAt));
+      Minknap exact(in);
+      int asks = 0;
+      knapsack::ExactControl control;
+      control.deadline = [&] { return ++asks >= passedAt; };
+      control.workLimit = std::uint64_t{1} << 17;
+      while (exact.run(control) == ExactStatus::Paused) {
+         const knapsack::Totals totals = knapsack::totalsOf(in, exact.ownSelection());
+         ASSERT_EQ(totals.profit, *exact.ownProfit());
+         ASSERT_LE(totals.weight, in.capacity());
+      }
+      ASSERT_EQ(exact.status(), ExactStatus::Proved);
+      EXPECT_EQ(exact.lowerBound(), optimum);
+      EXPECT_EQ(knapsack::totalsOf(in, exact.ownSelection()).profit, optimum);
+   }
+}
+
 // Told the optimum, the solver only proves that nothing beats it; a work limit pauses it.
 TEST(Minknap, ALowerBoundToldPrunesAndAWorkLimitPauses) {
    const Instance in = knapsack::generate(knapsack::Family::Circle, 1000, 1000, 2);

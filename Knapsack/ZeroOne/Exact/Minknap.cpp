@@ -352,8 +352,10 @@ void Minknap::record(const ExactState& s, std::size_t step, std::uint32_t item) 
 // room, each state over the capacity with the least profitable item of the break solution
 // outside that sheds its excess. A pass costs a binary search a state, and waits until the
 // merges have done eight times its work. (A greedy fill of the fitting state of the largest
-// bound, tried beside it, never gave the best selection on the instances measured.)
-void Minknap::completeStates() {
+// bound, tried beside it, never gave the best selection on the instances measured.) The
+// control's deadline ends it, with the best pairing found so far: a pass over 1.8 * 10^7 states
+// takes 0.14 s, and ran past the end of a budget.
+void Minknap::completeStates(const std::function<bool()>& deadline) {
    nextCompletionWork_ = work_ * 2;
    const std::size_t n = states();
    const std::size_t leftEnd = left_ >= 0 ? static_cast<std::size_t>(left_) + 1 : 0;
@@ -374,7 +376,12 @@ void Minknap::completeStates() {
    std::optional<std::uint32_t> bestItem;
    std::visit(
        [&](const auto& lists) {
+          std::size_t sincePoll = 0;
           for (const auto& stored : lists.states) {
+             if (++sincePoll == pollInterval) {
+                sincePoll = 0;
+                if (deadline && deadline()) break;
+             }
              const ExactState s = lists.layout.decode(stored);
              if (s.weight <= capacity_) {
                 const std::optional<std::uint32_t> add =
@@ -599,7 +606,7 @@ ExactStatus Minknap::search(const ExactControl& control) {
       }
       if (work_ >= nextClassWork_) tightenByClasses(control);
       if (work_ >= nextDivisorWork_) tightenByDivisor(control);
-      if (!pending_ && work_ >= nextCompletionWork_) completeStates();
+      if (!pending_ && work_ >= nextCompletionWork_) completeStates(mustEnd(control));
       if (states() == 0 || lower_ >= upper_) break;
       const bool hasLeft = nextLeft();
       const bool hasRight = nextRight();

@@ -154,7 +154,8 @@ private:
    void tightenByClasses(const ExactControl& control);
    void tightenByDivisor(const ExactControl& control);
    void tightenByBalancing(const ExactControl& control);
-   void completeStates();  // pairs states with items outside the core
+   // Pairs states with items outside the core, until `deadline` (may be empty) says so.
+   void completeStates(const std::function<bool()>& deadline);
    ExactStatus search(const ExactControl& control);
    void startMerge(std::uint32_t item, bool removing);
    ExactStatus merge(const ExactControl& control, std::uint64_t workEnd);
