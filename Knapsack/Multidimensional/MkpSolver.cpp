@@ -25,6 +25,10 @@ double addDropShareFor(std::size_t items, std::size_t constraints) {
    return std::clamp(perConstraint / 100, 0.1, 0.8);
 }
 
+double exactTurnFor(std::size_t items, std::size_t constraints) {
+   return items <= 100 && constraints <= 10 ? 9.0 : 1.0;
+}
+
 std::vector<double> efficiencies(const MkpInstance& instance, const std::vector<double>& duals) {
    std::vector<double> efficiency(instance.size());
    for (std::size_t j = 0; j < instance.size(); ++j) {
@@ -244,15 +248,19 @@ SolverResult solveMkp(const MkpInstance& instance, const MkpOptions& options,
          });
       });
    }
-   // In one thread, after every stage that ends an annealing turn of 2 ms or more, the branch
-   // and bound gets a turn as long. (A quarter as long left one of the three 5 x 100 instances
-   // of the report unproved at 10 s, for no better values elsewhere.)
+   // In one thread, after every stage that ends a turn of the searches of 2 ms or more, the
+   // branch and bound gets a turn as long, or `exactTurn` times as long. (A quarter as long
+   // left one of the three 5 x 100 instances of the report unproved at 10 s, for no better
+   // values elsewhere.)
    double turnStarted = clock.inSecs();
+   const double exactShare = options.exactTurn > 0
+                                 ? options.exactTurn
+                                 : exactTurnFor(instance.size(), instance.constraints());
    const auto exactTurn = [&] {
       if (!exact || options.exactThread || exactSettled) return;
       const double now = clock.inSecs(), annealed = now - turnStarted;
       if (annealed < 2e-3) return;
-      const double until = std::min(now + annealed * options.exactTurn, options.timeLimit);
+      const double until = std::min(now + annealed * exactShare, options.timeLimit);
       exactRun([&] { return clock.inSecs() >= until || userStop(); });
       turnStarted = clock.inSecs();
    };

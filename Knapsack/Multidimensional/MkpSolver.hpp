@@ -51,8 +51,9 @@ struct MkpOptions {
    // 0.019 and 0.042 % with every item at once and 0.007 and 0.023 % with no branch and bound;
    // 30 and 15 were no better.
    std::size_t exactCore = 20;
-   // In one thread, the branch and bound's turn as a multiple of the searches' turn before it.
-   double exactTurn = 1.0;
+   // In one thread, the branch and bound's turn as a multiple of the searches' turn before it;
+   // 0: by the size (exactTurnFor()).
+   double exactTurn = 0;
    // Share of the budget (of the time, or of the moves) the tabu search over cardinality
    // hyperplanes takes first (MkpTabu), from the start; the annealing goes on from its best
    // with the rest. 0: the annealing alone; without a relaxation there is none. At 10 s on the
@@ -74,6 +75,13 @@ struct MkpOptions {
 // restart share 0.05 below) against 0.165 % with the former 0.8, 0.3 and 0.1; 30 x 100 went
 // from 0.60 to 0.15 %. The shares were chosen on the instances of seed 1 (0.019 against 0.122 %).
 double addDropShareFor(std::size_t items, std::size_t constraints);
+
+// The branch and bound's turn in one thread, as a multiple of the searches' turn before it,
+// for n items and m constraints: 9 up to 100 items and 10 constraints, where its proofs are
+// cheap, else 1. At 10 s on the first 10 OR-Library instances of 5 x 100 and 10 x 100, side by
+// side with 1: 12 proved against 6 (10 x 100: 3 against 0), the same values or better (ahead
+// on 2). On 30 x 100 and 5 x 250 it was level (ahead on 1, behind on 1; no more proofs).
+double exactTurnFor(std::size_t items, std::size_t constraints);
 
 // Chu and Beasley's pseudo-utilities: each item's profit over its weights priced by the dual
 // values (the surrogate weights). An item whose priced weight is zero has an infinite one.
