@@ -422,7 +422,20 @@ private:
       if (atRoot) rootBound = upper;
       atRoot = false;
       if (upper <= best) return false;
-      const Profit lower = split(surrogate.selection);
+      Profit lower = split(surrogate.selection.chosen);
+      // Few items: also each knapsack's heaviest fill from all the free items, where the
+      // surrogate's selection does not split (its items may not share out among the knapsacks
+      // while other items would fill them); the better of the two leads.
+      if (lower < upper && pool.size() <= tightenedPool) {
+         std::vector<std::int32_t> first(pool.size());
+         for (std::size_t r = 0; r < pool.size(); ++r) first[r] = hint[pool[r]];
+         const Profit filled = split(pool);
+         if (filled > lower) {
+            lower = filled;
+         } else {
+            for (std::size_t r = 0; r < pool.size(); ++r) hint[pool[r]] = first[r];
+         }
+      }
       if (lower > best) {
          std::vector<std::int32_t> assigned = status;
          for (std::uint32_t j : pool) {
@@ -490,14 +503,15 @@ private:
       return total;
    }
 
-   // The lower bound of the node: the surrogate's items split among the open knapsack and the
-   // later ones by one subset sum each, then the other free items put greedily where they fit
-   // best; the knapsack of each in `hint`. Its profit, with what is packed already.
-   Profit split(const Selection& surrogate) {
+   // The lower bound of the node: `chosen` (the surrogate's items, or all the free ones) split
+   // among the open knapsack and the later ones by one subset sum each, then the other free items
+   // put greedily where they fit best; the knapsack of each in `hint`. Its profit, with what is
+   // packed already.
+   Profit split(const std::vector<std::uint32_t>& chosen) {
       for (std::uint32_t j : pool) hint[j] = freeItem;
       std::vector<Weight> left(room);
       Profit profit = packed;
-      std::vector<std::uint32_t> rest = surrogate.chosen;
+      std::vector<std::uint32_t> rest = chosen;
       for (std::size_t k = open; k < m && !rest.empty(); ++k) {
          std::vector<std::uint32_t> candidates;
          for (std::uint32_t j : rest) {
