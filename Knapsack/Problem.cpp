@@ -145,7 +145,17 @@ std::vector<LoadedProblem> readProblems(const std::vector<Model>& models, Source
       throw FormatError("a file in the " + formatName(format) + " layout holds no " +
                         (model ? model->name : std::string("known")) + " instance");
    }
-   return model->read(source, format, notes, skipped);
+   try {
+      return model->read(source, format, notes, skipped);
+   } catch (const FormatError& e) {
+      // A stream is read as it comes, and told from the models' own layouts only by its name:
+      // a bounded or multiple-choice file piped in fails as a 0/1 one, which says little.
+      if (requested != Format::Auto || !source.stream || !isZeroOneLayout(format)) throw;
+      throw FormatError(std::string(e.what()) +
+                        " (standard input and pipes are read as they come, and some models' "
+                        "layouts are told from the 0/1 ones only in regular files: name the "
+                        "layout)");
+   }
 }
 
 }  // namespace knapsack

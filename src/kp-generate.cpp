@@ -1,5 +1,6 @@
 // SPDX-License-Identifier: MIT
 // kp-generate: writes a reproducible knapsack instance of one of the generator's families.
+#include <algorithm>
 #include <csignal>
 #include <cstdint>
 #include <iostream>
@@ -16,8 +17,57 @@
 #include "Knapsack/Bounded/BoundedGenerator.hpp"
 #include "Knapsack/Generator.hpp"
 #include "Knapsack/Multidimensional/MkpGenerator.hpp"
+#include "Knapsack/Multiple/MultipleFiles.hpp"
+#include "Knapsack/Multiple/MultipleGenerator.hpp"
+#include "Knapsack/MultipleChoice/MultipleChoiceFiles.hpp"
+#include "Knapsack/MultipleChoice/MultipleChoiceGenerator.hpp"
 
 namespace {
+
+// A multiple-choice instance of n items in `classes` classes of `family`, written; the status.
+int writeMultipleChoice(const std::string& family, std::size_t n, std::size_t classes,
+                        std::int64_t range, std::uint32_t seed) {
+   namespace mc = knapsack::multiplechoice;
+   const std::optional<mc::ChoiceFamily> chosen = mc::choiceFamilyFromName(family);
+   if (!chosen) {
+      std::cerr << "kp-generate: " << family << " is not a multiple-choice family\n";
+      return 2;
+   }
+   if (n % classes != 0) {
+      std::cerr << "kp-generate: " << n << " items do not fall in " << classes
+                << " classes of equal size\n";
+      return 2;
+   }
+   try {
+      mc::writeMultipleChoiceInstance(
+          std::cout, mc::generateMultipleChoice(*chosen, classes, n / classes, range, seed));
+   } catch (const std::invalid_argument& e) {
+      std::cerr << "kp-generate: " << e.what() << "\n";
+      return 2;
+   }
+   return 0;
+}
+
+// A multiple knapsack instance of n items of `family` in `knapsacks` knapsacks, written; the
+// status.
+int writeMultiple(const std::string& family, std::size_t n, std::size_t knapsacks,
+                  const std::string& capacities, std::int64_t range, std::uint32_t seed) {
+   namespace multiple = knapsack::multiple;
+   const std::optional<knapsack::Family> chosen = knapsack::familyFromName(family);
+   if (!chosen) {
+      std::cerr << "kp-generate: " << family << " is not a family of the multiple knapsack\n";
+      return 2;
+   }
+   try {
+      multiple::writeMultipleInstance(
+          std::cout, multiple::generateMultiple(*chosen, n, knapsacks, range,
+                                                *multiple::capacitiesFromName(capacities), seed));
+   } catch (const std::invalid_argument& e) {
+      std::cerr << "kp-generate: " << e.what() << "\n";
+      return 2;
+   }
+   return 0;
+}
 
 int run(int argc, char** argv) {
    std::vector<std::string> names;
@@ -25,6 +75,11 @@ int run(int argc, char** argv) {
       names.push_back(knapsack::familyName(family));
    names.push_back("groups");
    names.push_back("mkp");
+   for (knapsack::multiplechoice::ChoiceFamily family :
+        knapsack::multiplechoice::allChoiceFamilies()) {
+      const std::string name = knapsack::multiplechoice::choiceFamilyName(family);
+      if (std::find(names.begin(), names.end(), name) == names.end()) names.push_back(name);
+   }
    std::string familyText;
    for (const std::string& name : names) familyText += (familyText.empty() ? "" : ", ") + name;
 
@@ -40,7 +95,11 @@ int run(int argc, char** argv) {
            "the multidimensional knapsack of Chu and Beasley (1998), in the OR-Library layout of "
            "one problem (n m 0, the profits, m rows of weights, the capacities): weights from 0 "
            "to 1000, capacity i a share T of constraint i's total weight, profit j item j's "
-           "mean weight plus a draw from 0 to 499.",
+           "mean weight plus a draw from 0 to 499. With --classes K, a multiple-choice instance "
+           "of Pisinger's classes (1995: uncorrelated, weakly-correlated, strongly-correlated, "
+           "subset-sum, sinha-zoltners); with --knapsacks M, a multiple knapsack instance of "
+           "Martello and Toth's classes (uncorrelated, weakly-correlated, strongly-correlated, "
+           "subset-sum), each in its own layout.",
        "kp-generate");
    app.set_version_flag("-V,--version", std::string("kp-generate ") + KP_VERSION);
    std::string family;
@@ -67,6 +126,31 @@ int run(int argc, char** argv) {
                   "the capacity half of their total weight")
        ->check(CLI::Range(std::int64_t{1}, std::int64_t{1} << 40))
        ->type_name("B");
+   std::size_t classes = 0;
+   app.add_option("--classes", classes,
+                  "a multiple-choice instance (the number of classes K and the capacity, then "
+                  "each class's count and lines \"profit weight\"): the N items in K classes of "
+                  "N / K, the capacity half the sum of each class's lightest and heaviest "
+                  "weights")
+       ->check(CLI::Range(std::size_t{1}, knapsack::maxGeneratedItems))
+       ->group("The multiple-choice and multiple knapsacks")
+       ->type_name("K");
+   std::size_t knapsacks = 0;
+   app.add_option("--knapsacks", knapsacks,
+                  "a multiple knapsack instance (n and M, the M capacities, then n lines "
+                  "\"profit weight\"): weights from 10 to R, M capacities as --capacities says")
+       ->check(CLI::Range(std::size_t{1}, knapsack::multiple::maxGeneratedKnapsacks))
+       ->group("The multiple-choice and multiple knapsacks")
+       ->type_name("M");
+   std::string capacities = "similar";
+   app.add_option("--capacities", capacities,
+                  "(multiple) similar: each from 0.4 to 0.6 of half the total weight over M; "
+                  "dissimilar: each up to half of what half the total weight leaves after the "
+                  "ones before it")
+       ->check(CLI::IsMember({"similar", "dissimilar"}))
+       ->capture_default_str()
+       ->group("The multiple-choice and multiple knapsacks")
+       ->type_name("C");
    knapsack::GroupsFamily groups;
    const auto groupOption = [&](const char* name, auto& value, const char* what) {
       return app.add_option(name, value, std::string("(groups) ") + what)
@@ -120,6 +204,28 @@ int run(int argc, char** argv) {
                                  app.count("--small-range") >
                              0;
    const bool mkpOptions = app.count("--constraints") + app.count("--tightness") > 0;
+   if (app.count("--capacities") && knapsacks == 0) {
+      std::cerr << "kp-generate: --capacities goes with --knapsacks\n";
+      return 2;
+   }
+   if (classes > 0 || knapsacks > 0) {
+      if (classes > 0 && knapsacks > 0) {
+         std::cerr << "kp-generate: --classes makes a multiple-choice instance and --knapsacks "
+                      "a multiple one: not both\n";
+         return 2;
+      }
+      if (copies > 0 || groupOptions || mkpOptions) {
+         std::cerr << "kp-generate: --" << (classes > 0 ? "classes" : "knapsacks")
+                   << " takes the family, N, --range and --seed only\n";
+         return 2;
+      }
+      return classes > 0 ? writeMultipleChoice(family, n, classes, range, seed)
+                         : writeMultiple(family, n, knapsacks, capacities, range, seed);
+   }
+   if (family == "sinha-zoltners") {
+      std::cerr << "kp-generate: sinha-zoltners is a multiple-choice family: it needs --classes\n";
+      return 2;
+   }
    if (copies > 0 && (family == "mkp" || family == "groups")) {
       std::cerr << "kp-generate: --copies makes bounded instances of the 0/1 families, not of "
                 << family << "\n";

@@ -223,6 +223,27 @@ INSTANTIATE_TEST_SUITE_P(
                "-m 2 -t 1 -s 1 > /dev/null && ! \"$GENERATE\" mkp 4 -t 1.01 2> /dev/null && "
                "\"$GENERATE\" mkp 4 -m 2 -t 0 -s 1 | tail -n 1",
                0, "", "0 0\n"},
+        // The multiple-choice and multiple generators, and their layouts piped in: a stream is
+        // read as it comes, so their layouts are named there (a pipe failed as a 0/1 file with
+        // no word of why).
+        IoCase{"GeneratorMultipleChoiceThroughAPipe",
+               "\"$GENERATE\" strongly-correlated 30 --classes 3 -s 2 | \"$SOLVE\" -s 1 "
+               "-f multiple-choice -",
+               0, "reading the file", "(multiple-choice), 30 items, 3 classes"},
+        IoCase{"GeneratorMultipleThroughAPipe",
+               "\"$GENERATE\" subset-sum 12 --knapsacks 3 --capacities dissimilar -s 2 | "
+               "\"$SOLVE\" -s 1 -f multiple -",
+               0, "reading the file", "(multiple), 12 items, 3 knapsacks"},
+        IoCase{"AModelsLayoutPipedInUnnamed",
+               "\"$GENERATE\" uncorrelated 6 --classes 2 -s 1 | exec \"$SOLVE\" -s 1 -", 1,
+               "told from the 0/1 ones only in regular files: name the layout", ""},
+        IoCase{"GeneratorClassesOfUnequalSize", "exec \"$GENERATE\" uncorrelated 7 --classes 2", 2,
+               "kp-generate: 7 items do not fall in 2 classes of equal size", ""},
+        IoCase{"GeneratorClassesAndKnapsacksAtOnce",
+               "exec \"$GENERATE\" uncorrelated 6 --classes 2 --knapsacks 2", 2,
+               "--classes makes a multiple-choice instance and --knapsacks a multiple one", ""},
+        IoCase{"GeneratorMultipleChoiceFamilyAlone", "exec \"$GENERATE\" sinha-zoltners 6", 2,
+               "sinha-zoltners is a multiple-choice family: it needs --classes", ""},
         // Names and path faults.
         IoCase{"NameWithAnEscapeSequence", "exec \"$SOLVE\" $'a\\033[2Jb.txt'", 1,
                "error: a\\x1b[2Jb.txt: no such file", ""},
