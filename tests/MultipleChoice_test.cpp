@@ -380,6 +380,7 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST(MultipleChoiceSolve, LargerInstancesAgreeWithAFullDynamicProgram) {
    // Small weights, many classes: the optimum by a dynamic program over every weight.
+   int proved = 0;  // of the runs on little memory
    for (std::uint32_t seed = 1; seed <= 30; ++seed) {
       const ChoiceFamily family = allChoiceFamilies()[seed % 5];
       const MultipleChoiceInstance in = generateMultipleChoice(family, 40, 6, 30, seed);
@@ -404,7 +405,32 @@ TEST(MultipleChoiceSolve, LargerInstancesAgreeWithAFullDynamicProgram) {
       EXPECT_EQ(exact.end, ExactEnd::Proved) << seed;
       EXPECT_EQ(exact.profit, optimum) << seed;
       EXPECT_EQ(exact.bound, optimum) << seed;
+      // Little memory: the history is let go, the best choice read back by a second run, or
+      // the run stops with its bound.
+      for (const std::size_t kib : {6, 12, 24, 48}) {
+         ExactOptions tight;
+         tight.maxBytes = kib << 10;
+         const ExactOutcome lean = solveExactly(in, tight);
+         const knapsack::Totals totals = totalsOf(in, lean.choice);
+         EXPECT_EQ(totals.profit, lean.profit) << seed;
+         EXPECT_LE(totals.weight, in.capacity()) << seed;
+         ASSERT_TRUE(lean.bound) << seed;
+         EXPECT_GE(*lean.bound, optimum) << seed;
+         if (lean.end == ExactEnd::Proved) EXPECT_EQ(lean.profit, optimum) << seed << " " << kib;
+         proved += lean.end == ExactEnd::Proved ? 1 : 0;
+      }
    }
+   EXPECT_GT(proved, 0);
+   // On this one the history is let go before the best choice of the run (3611, the optimum
+   // 3612) is found: it is read back by a second run, then the memory ends the first.
+   const MultipleChoiceInstance in =
+       generateMultipleChoice(ChoiceFamily::StronglyCorrelated, 40, 6, 30, 22);
+   ExactOptions tight;
+   tight.maxBytes = std::size_t{20} << 10;
+   const ExactOutcome lean = solveExactly(in, tight);
+   EXPECT_EQ(lean.end, ExactEnd::Memory);
+   EXPECT_EQ(lean.profit, 3611);
+   EXPECT_EQ(totalsOf(in, lean.choice).profit, 3611);
 }
 
 TEST(MultipleChoiceSolve, EdgeCases) {

@@ -279,13 +279,36 @@ std::vector<std::size_t> alternatives(const ReducedForm& form, const Relaxation&
 // best is proved.
 class CoreProgram {
 public:
-   CoreProgram(const ReducedForm& form, const Relaxation& lp, const ExactOptions& options)
-       : form(form), lp(lp), options(options), best(lp.at), bestProfit(lp.profit) {}
+   // With `known`, the program only seeks a choice of that profit, which a run of it found.
+   CoreProgram(const ReducedForm& form, const Relaxation& lp, const ExactOptions& options,
+               std::optional<Profit> known = std::nullopt)
+       : form(form), lp(lp), options(options), best(lp.at), bestProfit(lp.profit), known(known) {}
 
    ExactEnd run(std::uint64_t& work, Profit& bound) {
       const std::vector<std::size_t> order = rankedClasses(form, lp);
       const std::vector<StateBound> after = boundsAfter(order);
       fillRoom(order);
+      if (known && bestProfit >= *known) return ExactEnd::Proved;  // the filling found it
+      if (known) bestProfit = *known - 1;                          // what it seeks beats this
+      const ExactEnd end = search(order, after, work, bound);
+      // A second run does not try a third. Where it fails, the best choice held profits less
+      // than the bound found: the memory ended the proof.
+      if (unread && !known && !readBack(work)) return ExactEnd::Memory;
+      return end;
+   }
+
+   const std::vector<std::size_t>& choice() const { return best; }
+
+private:
+   struct Link {
+      std::uint32_t parent, item;
+   };
+
+   // The program's stages. Once the history would pass half the memory it may take, it is let
+   // go and the program goes on with the states alone: a better choice found then is known by
+   // its profit only (`unread`) and read back at the end by readBack().
+   ExactEnd search(const std::vector<std::size_t>& order, const std::vector<StateBound>& after,
+                   std::uint64_t& work, Profit& bound) {
       // A state's `parent` is its place in the last stage's history once the stage is done.
       std::vector<State> states{{lp.weight, lp.profit, 0, 0}}, next, merged, shifted;
       for (std::size_t t = 0; t < order.size(); ++t) {
@@ -300,6 +323,13 @@ public:
              alternatives(form, lp, k, Wide{bestProfit + 1} * lp.slopeWeight);
          if (alts.empty()) continue;  // at its point in every better choice
          const std::size_t most = states.size() * (alts.size() + 1);
+         if (recording && options.maxBytes > 0 &&
+             historyBytes + 3 * most * sizeof(State) > options.maxBytes / 2) {
+            recording = false;
+            history.clear();
+            history.shrink_to_fit();
+            historyBytes = 0;
+         }
          if (most > std::numeric_limits<std::uint32_t>::max() ||
              (options.maxBytes > 0 && historyBytes + 3 * most * sizeof(State) > options.maxBytes)) {
             bound = boundOf(states, after[t]);
@@ -321,29 +351,38 @@ public:
             std::swap(next, merged);
          }
          stages.push_back(k);
-         history.emplace_back();
-         history.back().reserve(next.size());
-         for (const State& s : next) history.back().push_back({s.parent, s.item});
-         historyBytes += next.size() * sizeof(Link);
+         if (recording) {
+            history.emplace_back();
+            history.back().reserve(next.size());
+            for (const State& s : next) history.back().push_back({s.parent, s.item});
+            historyBytes += next.size() * sizeof(Link);
+         }
          takeBest(next);
+         if (known && bestProfit >= *known) return ExactEnd::Proved;  // found what it sought
          states.clear();
          for (std::size_t s = 0; s < next.size(); ++s) {
             if (!after[t + 1].reaches(next[s].profit, next[s].weight, bestProfit + 1)) continue;
             states.push_back({next[s].weight, next[s].profit, static_cast<std::uint32_t>(s), 0});
          }
-         if (historyBytes > 2 * keptBytes + options.compactAfter) compact(states);
+         if (recording && historyBytes > 2 * keptBytes + options.compactAfter) compact(states);
       }
       bound = bestProfit;
       return ExactEnd::Proved;
    }
 
-   const std::vector<std::size_t>& choice() const { return best; }
-   Profit profit() const { return bestProfit; }
-
-private:
-   struct Link {
-      std::uint32_t parent, item;
-   };
+   // The choice of the profit found while the history was let go: the program again, seeking
+   // that profit alone, which prunes at least as much as the first run did by then. Where it
+   // cannot finish, the best choice held stays (its profit below the bound found): false.
+   bool readBack(std::uint64_t& work) {
+      CoreProgram again(form, lp, options, bestProfit);
+      Profit ignored = 0;
+      if (again.run(work, ignored) != ExactEnd::Proved || again.unread ||
+          again.bestProfit < bestProfit)
+         return false;
+      best = again.best;
+      unread = false;
+      return true;
+   }
 
    // The first best choice: the relaxation's points, then the room they leave filled class by
    // class in the core's order, each taking the most profitable of its items that still fits.
@@ -441,6 +480,11 @@ private:
          }
       }
       if (!found) return;
+      if (!recording) {
+         unread = true;
+         return;
+      }
+      unread = false;
       best = lp.at;
       std::size_t place = *found;
       for (std::size_t t = stages.size(); t-- > 0;) {
@@ -458,6 +502,9 @@ private:
    std::vector<std::vector<Link>> history;  // each stage's states: where each came from
    std::size_t historyBytes = 0;
    std::size_t keptBytes = 0;  // the history's after the last compact()
+   std::optional<Profit> known;
+   bool recording = true;  // the history is kept
+   bool unread = false;    // bestProfit is of a choice not read back: `best` profits less
 };
 
 }  // namespace
@@ -493,7 +540,10 @@ FormOutcome solveForm(const ReducedForm& form, const Relaxation& lp, const Exact
    CoreProgram program(form, lp, options);
    outcome.end = program.run(outcome.work, outcome.bound);
    outcome.at = program.choice();
-   outcome.profit = program.profit();
+   outcome.profit = 0;
+   for (std::size_t k = 0; k < outcome.at.size(); ++k) {
+      outcome.profit += form.classes[k][outcome.at[k]].profit;
+   }
    return outcome;
 }
 

@@ -78,7 +78,11 @@ Relaxation relax(const ReducedForm& form, const std::vector<std::vector<std::siz
 struct ExactOptions {
    std::function<bool()> stopRequested;  // asked after each class; may be empty
    std::uint64_t maxWork = 0;            // states made before it stops (0: no limit)
-   std::size_t maxBytes = 0;             // bytes its states may take (0: no limit)
+   // Bytes its states and their history may take (0: no limit). Past half of it the history,
+   // 8 bytes a state made, is let go and the program goes on with the states alone; a better
+   // choice found then is read back at the end by a second run that seeks its profit alone.
+   // Past all of it the program stops (end Memory) with the bound of the states left.
+   std::size_t maxBytes = 0;
    // The states' history is rid of the entries no state descends from once it has grown to
    // twice its size after the last time and this much more.
    std::size_t compactAfter = std::size_t{64} << 20;
@@ -113,8 +117,5 @@ FormOutcome solveForm(const ReducedForm& form, const Relaxation& lp, const Exact
 // The best choice, proved (end Proved, profit == bound) unless the stop rule, the work or the
 // memory ended it first; the bound then stands, from the states left. Re-entrant.
 ExactOutcome solveExactly(const MultipleChoiceInstance& instance, const ExactOptions& options);
-
-// What a state of the dynamic program takes: its weight and profit, and where it came from.
-constexpr std::size_t bytesPerState = 24;
 
 }  // namespace knapsack::multiplechoice
