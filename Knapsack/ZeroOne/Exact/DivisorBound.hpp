@@ -136,8 +136,10 @@ inline bool nearMultiples(const std::vector<std::int64_t>& sortedWeights, std::i
 // the lightest, at least two items) of which at most `maxUnits` fit, the lightest weight, that
 // less the class's spread (so that the items of a multiple of it keep their count), and the
 // difference of the lightest weights of two neighbouring classes less the lighter one's spread
-// (a unit the weights share past an offset that every item has); only units of which the
-// weights are near multiples. At most `count` of them.
+// (a unit the weights share past an offset that every item has), and before them the class's
+// lightest weight refined by the heavier classes' (a unit a little above the true one puts
+// the heaviest items just below a multiple); only units of which the weights are near
+// multiples. At most `count` of them.
 inline std::vector<std::int64_t> divisorUnits(std::vector<std::int64_t> weights,
                                               std::int64_t capacity, std::int64_t maxUnits,
                                               std::size_t count) {
@@ -149,17 +151,40 @@ inline std::vector<std::int64_t> divisorUnits(std::vector<std::int64_t> weights,
          units.push_back(d);
       }
    };
+   // The classes' lightest weights, lightest first.
+   std::vector<std::int64_t> lightests;
+   for (std::size_t first = 0; first < weights.size();) {
+      std::size_t end = first;
+      while (end < weights.size() && weights[first] + weights[first] / 64 >= weights[end]) ++end;
+      lightests.push_back(weights[first]);
+      first = end;
+   }
+   // From class k's lightest weight, the unit refined class by class up to the heaviest: each
+   // class's weight over its multiple of the unit so far (rounded down), where a class is at
+   // most a few units heavier than the last, so that the multiple is told right, and the unit
+   // is known to a draw over the multiple.
+   const auto refined = [&lightests](std::size_t k) {
+      std::int64_t unit = lightests[k];
+      for (std::size_t j = k + 1; j < lightests.size(); ++j) {
+         const std::int64_t multiple = (lightests[j] + unit / 2) / unit;
+         if (multiple >= 1) unit = lightests[j] / multiple;
+      }
+      return unit;
+   };
+   std::size_t k = 0;
    for (std::size_t first = 0; first < weights.size();) {
       const std::int64_t lightest = weights[first];
       std::size_t end = first;
       while (end < weights.size() && lightest + lightest / 64 >= weights[end]) ++end;
       const std::int64_t spread = weights[end - 1] - lightest;
       if (end - first > 1) {
+         add(refined(k));
          add(lightest);
          add(lightest - spread);
          if (end < weights.size()) add(weights[end] - weights[end - 1]);
       }
       first = end;
+      ++k;
    }
    return units;
 }
