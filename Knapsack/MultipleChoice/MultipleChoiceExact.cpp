@@ -292,8 +292,8 @@ public:
       if (known) bestProfit = *known - 1;                          // what it seeks beats this
       const ExactEnd end = search(order, after, work, bound);
       // A second run does not try a third. Where it fails, the best choice held profits less
-      // than the bound found: the memory ended the proof.
-      if (unread && !known && !readBack(work)) return ExactEnd::Memory;
+      // than the bound found: a proof is ended by the memory, a run stopped stays stopped.
+      if (unread && !known && !readBack(work) && end == ExactEnd::Proved) return ExactEnd::Memory;
       return end;
    }
 
