@@ -584,14 +584,14 @@ TEST(Minknap, TheGroupsFamilyMatchesTheBellmanTable) {
 }
 
 knapsack::Instance unitGroupsInstance(std::size_t n, std::int64_t capacity, int groups,
-                                      std::uint32_t seed) {
+                                      std::uint32_t seed, std::int64_t smallRange = 100) {
    knapsack::GroupsFamily family;
    family.n = n;
    family.capacity = capacity;
    family.groups = groups;
    family.smallShare = 0.3;
    family.epsilon = 0;  // group j weighs C / 2^j plus a draw: near multiples of C / 2^(g-1)
-   family.smallRange = 100;
+   family.smallRange = smallRange;
    return knapsack::generateGroups(family, seed);
 }
 
@@ -689,18 +689,27 @@ TEST(DivisorBound, GivesNoneWhereItCannotBeMade) {
    EXPECT_TRUE(knapsack::divisorBound(profits, weights, 5, 2, 1000).has_value());
 }
 
-// The groups family without an offset, at c = 10^10 and g = 10: the unit C / 2^9 proves it
-// within 2^23 states merged (unproved within 10 s before the bound).
+// The groups family without an offset: its unit proves it within 2^23 states merged (each
+// unproved within 10 s before the bound). At c = 10^8 and S = 200 the unit is found only by
+// refining a class's weight with the heavier classes'.
 TEST(Minknap, TheGroupsFamilyWithoutAnOffsetIsProvedByItsUnit) {
-   const Instance in = unitGroupsInstance(400, 10000000000, 10, 100);
-   Minknap exact(in);
-   knapsack::ExactControl control;
-   control.workLimit = std::uint64_t{1} << 23;
-   ASSERT_EQ(exact.run(control), ExactStatus::Proved);
-   const knapsack::Totals totals = knapsack::totalsOf(in, exact.ownSelection());
-   EXPECT_EQ(totals.profit, exact.upperBound());
-   EXPECT_LE(totals.weight, in.capacity());
-   EXPECT_LT(exact.upperBound(), knapsack::dantzigBound(in)->floor);
+   struct Case {
+      std::int64_t capacity;
+      int groups;
+      std::int64_t smallRange;
+   };
+   for (const Case& c : {Case{10000000000, 10, 100}, Case{100000000, 10, 200}}) {
+      SCOPED_TRACE("c = " + std::to_string(c.capacity));
+      const Instance in = unitGroupsInstance(400, c.capacity, c.groups, 100, c.smallRange);
+      Minknap exact(in);
+      knapsack::ExactControl control;
+      control.workLimit = std::uint64_t{1} << 23;
+      ASSERT_EQ(exact.run(control), ExactStatus::Proved);
+      const knapsack::Totals totals = knapsack::totalsOf(in, exact.ownSelection());
+      EXPECT_EQ(totals.profit, exact.upperBound());
+      EXPECT_LE(totals.weight, in.capacity());
+      EXPECT_LT(exact.upperBound(), knapsack::dantzigBound(in)->floor);
+   }
 }
 
 // Never below the optimum, never above Dantzig's floor, and on strongly correlated items
