@@ -416,7 +416,9 @@ TEST(MultipleChoiceSolve, LargerInstancesAgreeWithAFullDynamicProgram) {
          EXPECT_LE(totals.weight, in.capacity()) << seed;
          ASSERT_TRUE(lean.bound) << seed;
          EXPECT_GE(*lean.bound, optimum) << seed;
-         if (lean.end == ExactEnd::Proved) EXPECT_EQ(lean.profit, optimum) << seed << " " << kib;
+         if (lean.end == ExactEnd::Proved) {
+            EXPECT_EQ(lean.profit, optimum) << seed << " " << kib;
+         }
          proved += lean.end == ExactEnd::Proved ? 1 : 0;
       }
    }
