@@ -485,7 +485,10 @@ private:
       return false;
    }
 
-   // The pools up to this size have each knapsack's room tightened at every node.
+   // The pools up to this size have each knapsack's room tightened, and a second lower bound,
+   // at every node: m subset sums each, cheap where items are few a knapsack (the hard cases,
+   // 20 to 60 items), where they are what proves; the large instances close at the root, whose
+   // capacities are tightened over every item.
    static constexpr std::size_t tightenedPool = 256;
 
    // The room of the open knapsack and the later ones, each tightened to the heaviest load the
