@@ -194,6 +194,7 @@ TEST(MultipleFiles, LayoutsAreToldApart) {
        {"2 2\n5 6\n1 2\n1 0\n", Format::Plain, "n = m = 2"},  // both: the 0/1 layout, noted
        {"3 4\n1 2 3 4\n5 6\n7 8 9\n", std::nullopt, "line 4 holds 3 integers"},
        {"4 3\n1 2 3\n5 6\n7 8\n9 9\n", std::nullopt, "4 items and 3 lines of items"},
+       {std::string("2 3\n5 6 7\n1 2\n3\0 4\n", 19), std::nullopt, "line 4 holds a word that is"},
        {"4 4\n1 2 3 4\n5 6\n7 8\n", Format::Plain, ""},  // its first lines, but 0/1 in full
    };
    for (const Case& c : cases) {

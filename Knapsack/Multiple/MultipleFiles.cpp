@@ -154,6 +154,8 @@ struct Lines {
    std::vector<std::vector<std::int64_t>> rows;
    std::vector<std::size_t> numbers;
    bool clean = true;
+   std::size_t badLine = 0;  // the line of the word that is no integer
+   std::string badWord;
 };
 
 Lines linesOf(std::string_view text, std::size_t maxLines, bool prefix) {
@@ -170,6 +172,8 @@ Lines linesOf(std::string_view text, std::size_t maxLines, bool prefix) {
          const std::optional<std::int64_t> value = integerOf(word);
          if (!value) {
             lines.clean = prefix && last;
+            lines.badLine = number;
+            lines.badWord = quotedWord(word);
             break;
          }
          row.push_back(*value);
@@ -207,7 +211,10 @@ MultipleFit multipleFit(std::string_view prefix, const std::string* text, std::s
       why = std::move(message);
       return shows ? MultipleFit::LooksLike : MultipleFit::Not;
    };
-   if (!all.clean) return fail("a word in it is not an integer");
+   if (!all.clean) {
+      return fail("line " + std::to_string(all.badLine) + " holds a word that is not an integer " +
+                  "in the 64-bit range: " + all.badWord);
+   }
    const std::size_t pairs = all.rows.size() - 2;
    for (std::size_t r = 2; r < all.rows.size(); ++r) {
       if (all.rows[r].size() != 2) {
