@@ -46,9 +46,12 @@ struct BatchRecord {
                                           // (`capacity` is then 0); empty for the 0/1 knapsack
    std::string method;                    // "solver", "anneal", "exact", "greedy" or "program"
 
-   std::optional<std::int64_t> greedy;      // the greedy profit; none when nothing fits
-   std::optional<double> dantzigBound;      // the linear relaxation's optimum (for the 0/1
-                                            // knapsack, Dantzig's); none when nothing fits
+   std::optional<std::int64_t> greedy;  // the greedy profit; none when nothing fits
+   std::optional<double> dantzigBound;  // the linear relaxation's optimum (for the 0/1
+                                        // knapsack, Dantzig's); none when nothing fits
+   // What a report calls that bound, where the model's relaxation is not Dantzig's; empty:
+   // "Dantzig upper bound", or with capacities "linear relaxation's bound".
+   std::string relaxationName;
    std::optional<DantzigBound> dantzig;     // the same exact, when the library computed it
    std::optional<std::int64_t> upperBound;  // the tightest bound known: no feasible profit is
                                             // above it; none when nothing fits or not known

@@ -69,6 +69,7 @@ BatchRecord MultipleChoiceProblem::record(const std::string& method) const {
    record.method = method;
    record.greedy = bounds().greedy;
    record.dantzigBound = bounds().relaxation;
+   record.relaxationName = "linear relaxation's bound";
    record.upperBound = bounds().upper;
    return record;
 }

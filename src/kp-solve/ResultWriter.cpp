@@ -178,8 +178,10 @@ void writeText(std::ostream& out, const BatchRecord& b, ItemList items) {
        cutShort ? "not known (the linear relaxation was cut short, or CLP could not solve it)"
                 : "none (no selection fits)";
    out << "greedy value: " << (b.greedy ? std::to_string(*b.greedy) : none) << "\n";
-   out << (b.capacities.empty() ? "Dantzig upper bound: " : "linear relaxation's bound: ")
-       << (b.dantzigBound ? dantzigText(b, 2) : none) << "\n";
+   const std::string relaxation = !b.relaxationName.empty() ? b.relaxationName
+                                  : b.capacities.empty()    ? "Dantzig upper bound"
+                                                            : "linear relaxation's bound";
+   out << relaxation << ": " << (b.dantzigBound ? dantzigText(b, 2) : none) << "\n";
    out << "upper bound: " << (b.upperBound ? std::to_string(*b.upperBound) : none) << "\n";
    const RunRecord& best = b.runs[knapsack::bestRun(b)];
    out << "optimum: ";
