@@ -126,8 +126,8 @@ struct SolverResult {
                                        // `selection` then holds the items taken at least
                                        // once); empty for the 0/1 and multidimensional ones
    std::vector<std::int64_t> choices;  // a multiple-choice run's item of each class, by its
-                                       // index within the class (-1 where a run that does
-                                       // not fit left a class without one); empty elsewhere
+                                       // index within the class (where nothing fits, each
+                                       // class's lightest); empty elsewhere
    // A multiple-knapsack run's knapsack of each item (-1: none); its `loads` are then the
    // knapsacks'. Empty elsewhere.
    std::vector<std::int64_t> assignment;
