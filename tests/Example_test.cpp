@@ -45,7 +45,7 @@ INSTANTIATE_TEST_SUITE_P(Example, TspExampleTest,
 
 // The tutorial's page shows the output of the run with the default seed: it must be the one
 // the program prints.
-TEST(TspExampleTest, ThePageShowsTheProgramsOutput) {
+TEST(TspExamplePageTest, ShowsTheProgramsOutput) {
    TempDir dir;
    const RunResult run = runProgram(KP_TSP_EXAMPLE, dir.path(), {}, 60);
    ASSERT_TRUE(run.exited);
