@@ -45,7 +45,8 @@ using TwoOpt =
     kestrel::CallableMove<Reversal, Pair, Reverse, kestrel::AlwaysApplicable, PriceOfReversal>;
 
 // The neighbourhood: a reversal of two distinct positions drawn from `rg` (a generator with
-// rand(n), as kestrel::Xoshiro256), priced on `cities`. Both must outlive it.
+// rand(n), as kestrel::Xoshiro256), priced on `cities`, which hold 3 cities at least. Both must
+// outlive it.
 template <class Random>
 auto randomReversals(const Cities& cities, Random& rg) {
    const auto n = static_cast<unsigned>(cities.count());
