@@ -7,9 +7,10 @@
 // sum m_i = M} + l (C - M d), and the maximum over exactly M units is a dynamic program over
 // M. The bound is the largest over M of the least over the multipliers (0, then powers of two
 // up to about d). Where the items' weights are near multiples of a unit (the groups family of
-// Jooken, Leyman and De Causmaecker, 2022, with a small offset: group j weighs about C / 2^j),
-// a selection of floor(C / d) units cannot fit its remainders, and the bound sees the unit of
-// room that every selection leaves, which Dantzig's bound and the classes' fill with fractions.
+// Jooken, Leyman and De Causmaecker, 2022, with no offset or a small one: group j weighs
+// about C / 2^j), a selection of floor(C / d) units cannot fit its remainders, and the bound
+// sees the unit of room that every selection leaves, which Dantzig's bound and the classes'
+// fill with fractions.
 // Every sum is exact, in 128 bits.
 #pragma once
 
@@ -146,7 +147,7 @@ inline std::vector<std::int64_t> divisorUnits(std::vector<std::int64_t> weights,
    std::sort(weights.begin(), weights.end());
    std::vector<std::int64_t> units;
    const auto add = [&](std::int64_t d) {
-      if (d >= 1 && capacity / d <= maxUnits && units.size() < count &&
+      if (d >= 1 && d <= capacity && capacity / d <= maxUnits && units.size() < count &&
           std::find(units.begin(), units.end(), d) == units.end() && nearMultiples(weights, d)) {
          units.push_back(d);
       }
