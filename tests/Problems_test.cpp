@@ -79,6 +79,14 @@ TEST(Problems, EveryLayoutIsReadIntoItsModel) {
         "bounded", Format::Bounded, 1, 2, "capacity 10, copies as given"},
        {"named bounded, fit by both", "3 10\n5 4 3\n6 5 2\n1 0 1\n", Format::Auto, "bounded",
         "bounded", Format::Bounded, 1, 3, "capacity 10, copies as given"},
+       {"multiple-choice", "2 10\n2\n6 2\n5 3\n3\n8 6\n9 7\n1 1\n", Format::Auto, "auto",
+        "multiple-choice", Format::MultipleChoice, 1, 5, "2 classes, capacity 10"},
+       {"multiple", "4 2\n10 8\n10 9\n6 4\n8 5\n5 3\n", Format::Auto, "auto", "multiple",
+        Format::Multiple, 1, 4, "2 knapsacks, capacities 10 8"},
+       // Three items in three knapsacks hold 2 + 3n integers, as a bounded file: its lines of
+       // two say which (it was read as bounded).
+       {"multiple of three items in three knapsacks", "3 3\n5 6 7\n4 5\n3 2\n6 4\n", Format::Auto,
+        "auto", "multiple", Format::Multiple, 1, 3, "3 knapsacks, capacities 5 6 7"},
        {"plain as unbounded", "3 10\n5 4 3\n6 5 2\n", Format::Auto, "unbounded", "unbounded",
         Format::Plain, 1, 3, "capacity 10, copies unbounded"},
        {"plain as multidimensional", "3 10\n5 4 3\n6 5 2\n", Format::Auto, "multidimensional", "",

@@ -162,6 +162,9 @@ Model boundedModel() {
              "as a 0/1 instance with its 0/1 vector does: read as the 0/1 layout, not as "
              "bounded";
       }
+      // Three items not on three lines of three: the multiple knapsack's layout with m = 3
+      // ("n 3", three capacities, n lines "profit weight") holds 2 + 3n integers too.
+      if (itemsOf(*source.text) == 3 && !linesOfThree(*source.text)) return std::nullopt;
       if (fit != LayoutFit::Bounded) return std::nullopt;
       return Format::Bounded;
    };
