@@ -9,6 +9,7 @@
 #include "Kestrel/StopCriteria.hpp"
 #include "Kestrel/Timer.hpp"
 #include "Kestrel/Xoshiro256.hpp"
+#include "Knapsack/AnnealingCycles.hpp"
 #include "Knapsack/Multiple/MultipleExact.hpp"
 #include "Knapsack/Multiple/MultipleSearch.hpp"
 
@@ -87,30 +88,9 @@ std::uint64_t anneal(const MultipleInstance& instance, PackedItems& best, Profit
    const auto reached = [&] { return held.best.profit() >= target; };
    kestrel::StopCriteria<Evaluation> criteria(
        [&](const kestrel::op<Evaluation>&) { return userStop() || reached(); });
-   const kestrel::Timer clock(false);
    MultipleESolution current(best, evaluator.evaluate(best));
-   std::uint64_t iterations = 0;
-   const int cycles = std::max(1, options.cycles);
-   for (int cycle = 0; cycle < cycles; ++cycle) {
-      if (options.iterations > 0) {
-         criteria.maxEvCount = cycle == cycles - 1
-                                   ? options.iterations - iterations
-                                   : options.iterations / static_cast<std::uint64_t>(cycles);
-         if (criteria.maxEvCount == 0) continue;  // 0 would mean no limit
-      }
-      if (secondsLeft > 0) {
-         const double left = secondsLeft - clock.inSecs();
-         if (left <= 0) break;
-         criteria.timelimit = std::max(1e-3, left / (cycles - cycle));
-      }
-      sa.search(current, criteria);
-      current = *sa.best;
-      iterations += sa.getIterations();
-      reason = sa.getStopReason();
-      if (reason == kestrel::AnnealingStop::Target || reason == kestrel::AnnealingStop::Requested ||
-          reached())
-         break;
-   }
+   const std::uint64_t iterations =
+       annealCycles(sa, current, criteria, options, secondsLeft, reached, reason);
    if (current.first.profit() > best.profit()) best = current.first;
    if (held.best.profit() > best.profit()) best = held.best;
    return iterations;
