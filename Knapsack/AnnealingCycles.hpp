@@ -1,18 +1,37 @@
 // SPDX-License-Identifier: MIT
-// annealCycles(): the cycles of a model's annealing on what is left of a run's budget, shared by
-// the models whose annealing runs after their exact solver's turn (bounded, multiple-choice,
-// multiple).
+// What the models whose annealing runs after their exact solver's turn (bounded,
+// multiple-choice, multiple) share of a run: the best solution the annealing has held
+// (HeldBest), its cycles on what is left of the budget (annealCycles()), and why the run ended
+// (stopOfRun()).
 #pragma once
 
 #include <algorithm>
 #include <cstdint>
 #include <functional>
+#include <optional>
 
 #include "Kestrel/Heuristics/SA/SimulatedAnnealing.hpp"
 #include "Kestrel/Timer.hpp"
 #include "Knapsack/Solver.hpp"
 
 namespace knapsack {
+
+// Keeps the most profitable solution the annealing has held, compared in integers (the moves of
+// these models keep every solution within the capacities): past 2^53 the annealing's doubles
+// may tie two profits, and its own best is not always the most profitable.
+template <class ESolution>
+class HeldBest : public kestrel::AnnealingObserver<ESolution> {
+public:
+   using Solution = typename ESolution::first_type;
+   explicit HeldBest(const Solution& start) : best(start) {}
+
+   void started(const ESolution& initial, double, double) override { newBest(initial, 0, 0); }
+   void newBest(const ESolution& se, std::uint64_t, double) override {
+      if (se.first.profit() > best.profit()) best = se.first;
+   }
+
+   Solution best;
+};
 
 // Runs `sa` from `current` in options.cycles cycles, each from the best of the one before: the
 // moves of options.iterations, or the `secondsLeft` (0: none), split evenly between them (the
@@ -47,6 +66,21 @@ std::uint64_t annealCycles(Annealing& sa, ESolution& current, Criteria& criteria
          break;
    }
    return iterations;
+}
+
+// Why a run ended, as its result says: a proof, the known optimum reached, a stop asked, the
+// exact solver's memory when it ran alone, else the budget (`reason`: the annealing's last
+// cycle's stop, none when it did not run).
+inline Stop stopOfRun(bool proved, bool targetReached, bool interrupted, bool exactMemory,
+                      const SolverOptions& options, std::optional<kestrel::AnnealingStop> reason) {
+   if (proved) return Stop::Optimum;
+   if (targetReached) return Stop::Target;
+   if (interrupted) return Stop::Interrupted;
+   if (exactMemory && options.method == Method::Exact) return Stop::Memory;
+   if (reason == kestrel::AnnealingStop::TimeBudget ||
+       (options.timeLimit > 0 && options.iterations == 0))
+      return Stop::Time;
+   return options.iterations > 0 ? Stop::Iterations : Stop::Time;
 }
 
 }  // namespace knapsack

@@ -61,22 +61,6 @@ std::vector<Count> startOf(const BoundedForm& form, const SolverOptions& options
 // evaluation, kept by adding each move's cost, drifts from the profit.
 constexpr Profit exactInDouble = Profit{1} << 53;
 
-// Keeps the most profitable choice the annealing has held, compared in integers (every choice
-// its moves reach fits).
-class HeldBest : public kestrel::AnnealingObserver<BoundedESolution> {
-public:
-   explicit HeldBest(const BoundedChoice& start) : best(start) {}
-
-   void started(const BoundedESolution& initial, double, double) override {
-      newBest(initial, 0, 0);
-   }
-   void newBest(const BoundedESolution& se, std::uint64_t, double) override {
-      if (se.first.profit() > best.profit()) best = se.first;
-   }
-
-   BoundedChoice best;
-};
-
 // The annealing's cycles from `best` (reduced counts) on what is left of the budget, until the
 // reduced profit reaches `target`; the best choice is left in `best`. Past 2^53 the annealing
 // has no target: the choice held is compared with it in integers after every stage.
@@ -93,7 +77,7 @@ std::uint64_t anneal(const BoundedForm& form, BoundedChoice& best, Profit target
    const bool wide = target > exactInDouble;
    if (!wide) parameters.target = static_cast<double>(target);
    Annealing sa(evaluator, ns, random, parameters);
-   HeldBest held(best);
+   HeldBest<BoundedESolution> held(best);
    if (wide) sa.addObserver(held);
    const auto reached = [&] { return wide && held.best.profit() >= target; };
    kestrel::StopCriteria<Evaluation> criteria(
@@ -175,20 +159,9 @@ BoundedResult solveBounded(const BoundedInstance& instance, const SolverOptions&
    result.feasible = totals.weight <= instance.capacity();
    result.bound = bound;
    result.provenOptimal = result.feasible && result.profit >= bound;
-   if (result.provenOptimal) {
-      result.stop = Stop::Optimum;
-   } else if (options.knownOptimum && result.profit >= *options.knownOptimum) {
-      result.stop = Stop::Target;
-   } else if (userStop()) {
-      result.stop = Stop::Interrupted;
-   } else if (exactMemory && options.method == Method::Exact) {
-      result.stop = Stop::Memory;
-   } else if (reason == kestrel::AnnealingStop::TimeBudget ||
-              (options.timeLimit > 0 && options.iterations == 0)) {
-      result.stop = Stop::Time;
-   } else {
-      result.stop = options.iterations > 0 ? Stop::Iterations : Stop::Time;
-   }
+   result.stop = stopOfRun(result.provenOptimal,
+                           options.knownOptimum && result.profit >= *options.knownOptimum,
+                           userStop(), exactMemory, options, reason);
    result.seconds = clock.inSecs();
    return result;
 }

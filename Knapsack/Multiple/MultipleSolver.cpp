@@ -53,21 +53,6 @@ Assignment startOf(const MultipleInstance& instance, const SolverOptions& option
 // then has no target, and the assignment held is compared with it in integers.
 constexpr Profit exactInDouble = Profit{1} << 53;
 
-// Keeps the most profitable assignment the annealing has held, compared in integers.
-class HeldBest : public kestrel::AnnealingObserver<MultipleESolution> {
-public:
-   explicit HeldBest(const PackedItems& start) : best(start) {}
-
-   void started(const MultipleESolution& initial, double, double) override {
-      newBest(initial, 0, 0);
-   }
-   void newBest(const MultipleESolution& se, std::uint64_t, double) override {
-      if (se.first.profit() > best.profit()) best = se.first;
-   }
-
-   PackedItems best;
-};
-
 // The annealing's cycles from `best` on what is left of the budget, until the profit reaches
 // `target`; the best assignment is left in `best`.
 std::uint64_t anneal(const MultipleInstance& instance, PackedItems& best, Profit target,
@@ -83,7 +68,7 @@ std::uint64_t anneal(const MultipleInstance& instance, PackedItems& best, Profit
    const bool wide = target > exactInDouble;
    if (!wide) parameters.target = static_cast<double>(target);
    Annealing sa(evaluator, ns, random, parameters);
-   HeldBest held(best);
+   HeldBest<MultipleESolution> held(best);
    sa.addObserver(held);
    const auto reached = [&] { return held.best.profit() >= target; };
    kestrel::StopCriteria<Evaluation> criteria(
@@ -142,20 +127,9 @@ MultipleResult solveMultiple(const MultipleInstance& instance, const SolverOptio
    result.packing = packingOf(instance, result.assignment);
    result.bound = std::max(bound, result.packing.profit);
    result.provenOptimal = result.packing.fits && result.packing.profit >= bound;
-   if (result.provenOptimal) {
-      result.stop = Stop::Optimum;
-   } else if (options.knownOptimum && result.packing.profit >= *options.knownOptimum) {
-      result.stop = Stop::Target;
-   } else if (userStop()) {
-      result.stop = Stop::Interrupted;
-   } else if (exactMemory && options.method == Method::Exact) {
-      result.stop = Stop::Memory;
-   } else if (reason == kestrel::AnnealingStop::TimeBudget ||
-              (options.timeLimit > 0 && options.iterations == 0)) {
-      result.stop = Stop::Time;
-   } else {
-      result.stop = options.iterations > 0 ? Stop::Iterations : Stop::Time;
-   }
+   result.stop = stopOfRun(result.provenOptimal,
+                           options.knownOptimum && result.packing.profit >= *options.knownOptimum,
+                           userStop(), exactMemory, options, reason);
    result.seconds = clock.inSecs();
    return result;
 }

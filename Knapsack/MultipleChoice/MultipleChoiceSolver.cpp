@@ -49,19 +49,6 @@ std::vector<std::size_t> startOf(const ReducedForm& form, const Relaxation& lp,
    return at;
 }
 
-// Keeps the most profitable choice the annealing has held, compared in integers.
-class HeldBest : public kestrel::AnnealingObserver<ChoiceESolution> {
-public:
-   explicit HeldBest(const FormChoice& start) : best(start) {}
-
-   void started(const ChoiceESolution& initial, double, double) override { newBest(initial, 0, 0); }
-   void newBest(const ChoiceESolution& se, std::uint64_t, double) override {
-      if (se.first.profit() > best.profit()) best = se.first;
-   }
-
-   FormChoice best;
-};
-
 // The annealing's cycles from `best` on what is left of the budget, until the profit reaches
 // `target` (both in the form's values); the best choice is left in `best`.
 std::uint64_t anneal(const ReducedForm& form, const Relaxation& lp, FormChoice& best, Profit target,
@@ -79,7 +66,7 @@ std::uint64_t anneal(const ReducedForm& form, const Relaxation& lp, FormChoice& 
    const bool wide = target > exactInDouble;
    if (!wide) parameters.target = static_cast<double>(target);
    Annealing sa(evaluator, ns, random, parameters);
-   HeldBest held(best);
+   HeldBest<ChoiceESolution> held(best);
    sa.addObserver(held);
    const auto reached = [&] { return wide && held.best.profit() >= target; };
    kestrel::StopCriteria<Evaluation> criteria(
@@ -174,20 +161,9 @@ ChoiceResult solveMultipleChoice(const MultipleChoiceInstance& instance,
    take(result, instance, form, best.places());
    result.bound = bound + form.baseProfit;
    result.provenOptimal = result.feasible && result.profit >= *result.bound;
-   if (result.provenOptimal) {
-      result.stop = Stop::Optimum;
-   } else if (options.knownOptimum && result.profit >= *options.knownOptimum) {
-      result.stop = Stop::Target;
-   } else if (userStop()) {
-      result.stop = Stop::Interrupted;
-   } else if (exactMemory && options.method == Method::Exact) {
-      result.stop = Stop::Memory;
-   } else if (reason == kestrel::AnnealingStop::TimeBudget ||
-              (options.timeLimit > 0 && options.iterations == 0)) {
-      result.stop = Stop::Time;
-   } else {
-      result.stop = options.iterations > 0 ? Stop::Iterations : Stop::Time;
-   }
+   result.stop = stopOfRun(result.provenOptimal,
+                           options.knownOptimum && result.profit >= *options.knownOptimum,
+                           userStop(), exactMemory, options, reason);
    result.seconds = clock.inSecs();
    return result;
 }
