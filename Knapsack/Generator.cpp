@@ -4,9 +4,10 @@
 
 #include <algorithm>
 #include <cmath>
-#include <random>
 #include <stdexcept>
 #include <string>
+
+#include "Knapsack/UniformDraw.hpp"
 
 namespace knapsack {
 
@@ -33,20 +34,7 @@ constexpr Named names[] = {
     {Family::Circle, "circle"},
 };
 
-class Draw {
-public:
-   explicit Draw(std::uint32_t seed) : gen(seed) {}
-   // Uniform on lo..hi from the engine's 32-bit outputs (two of them for wide ranges).
-   std::int64_t operator()(std::int64_t lo, std::int64_t hi) {
-      const auto span = static_cast<std::uint64_t>(hi - lo) + 1;
-      if (span <= 0xffffffffull) return lo + static_cast<std::int64_t>(gen() % span);
-      const std::uint64_t wide = (std::uint64_t(gen()) << 32) | gen();
-      return lo + static_cast<std::int64_t>(wide % span);
-   }
-
-private:
-   std::mt19937 gen;
-};
+using Draw = UniformDraw;
 
 // One item (profit, weight) of a simple family.
 std::pair<std::int64_t, std::int64_t> simpleItem(Family family, std::int64_t R, Draw& draw) {

@@ -2,10 +2,11 @@
 #include "Knapsack/MultipleChoice/MultipleChoiceGenerator.hpp"
 
 #include <algorithm>
-#include <random>
 #include <stdexcept>
 #include <tuple>
 #include <utility>
+
+#include "Knapsack/UniformDraw.hpp"
 
 namespace knapsack::multiplechoice {
 
@@ -24,20 +25,7 @@ constexpr Named names[] = {
     {ChoiceFamily::SinhaZoltners, "sinha-zoltners"},
 };
 
-// Uniform on lo..hi from the engine's 32-bit outputs (two of them for wide ranges).
-class Draw {
-public:
-   explicit Draw(std::uint32_t seed) : gen(seed) {}
-   std::int64_t operator()(std::int64_t lo, std::int64_t hi) {
-      const auto span = static_cast<std::uint64_t>(hi - lo) + 1;
-      if (span <= 0xffffffffull) return lo + static_cast<std::int64_t>(gen() % span);
-      const std::uint64_t wide = (std::uint64_t(gen()) << 32) | gen();
-      return lo + static_cast<std::int64_t>(wide % span);
-   }
-
-private:
-   std::mt19937 gen;
-};
+using Draw = UniformDraw;
 
 // Pisinger's spread of the correlated families.
 constexpr std::int64_t spread = 10;
