@@ -16,6 +16,7 @@
 #include "Kestrel/Xoshiro256.hpp"
 #include "Knapsack/Multidimensional/MkpDualBound.hpp"
 #include "Knapsack/Multidimensional/MkpSolver.hpp"
+#include "Knapsack/SearchStop.hpp"
 #include "Knapsack/Wide.hpp"
 
 namespace knapsack::mkp {
@@ -390,19 +391,7 @@ Stop SearchRun::searchWith(S& s, FittingESolution& best,
    iterations = s.getIterations();
    relay.temperature = nullptr;  // the search it read is gone
    if (heldTarget()) return Stop::Target;
-   switch (s.getStopReason()) {
-      case kestrel::SearchStop::Target:
-         return Stop::Target;
-      case kestrel::SearchStop::Requested:
-      case kestrel::SearchStop::Observer:
-         return Stop::Interrupted;
-      case kestrel::SearchStop::IterationBudget:
-         return Stop::Iterations;
-      case kestrel::SearchStop::TimeBudget:
-      case kestrel::SearchStop::NoSolution:
-         break;
-   }
-   return Stop::Time;
+   return stopOfSearch(s.getStopReason(), Stop::Target);
 }
 
 SolverResult SearchRun::run() {

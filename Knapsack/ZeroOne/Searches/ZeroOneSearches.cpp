@@ -18,6 +18,7 @@
 #include "Kestrel/StopCriteria.hpp"
 #include "Kestrel/Timer.hpp"
 #include "Kestrel/Xoshiro256.hpp"
+#include "Knapsack/SearchStop.hpp"
 #include "Knapsack/Value.hpp"
 #include "Knapsack/ZeroOne/Annealing/Constructives.hpp"
 #include "Knapsack/ZeroOne/Annealing/CoreNeighbourhood.hpp"
@@ -242,19 +243,7 @@ Stop SearchRun::searchWith(S& s, const kestrel::StopCriteria<Evaluation>& stop) 
    best = *s.best;
    relay.temperature = nullptr;  // the search it read is gone
    if (heldTarget()) return Stop::Optimum;
-   switch (s.getStopReason()) {
-      case kestrel::SearchStop::Target:
-         return Stop::Optimum;
-      case kestrel::SearchStop::Requested:
-      case kestrel::SearchStop::Observer:
-         return Stop::Interrupted;
-      case kestrel::SearchStop::IterationBudget:
-         return Stop::Iterations;
-      case kestrel::SearchStop::TimeBudget:
-      case kestrel::SearchStop::NoSolution:
-         break;
-   }
-   return Stop::Time;
+   return stopOfSearch(s.getStopReason(), Stop::Optimum);
 }
 
 SolverResult SearchRun::run() {
