@@ -80,31 +80,33 @@ private:
    std::vector<std::size_t> packed, unpacked;  // free positions, rebuilt each move
 };
 
-// The schedule of the tabu searches for one run: the centres of the k that may beat `start`'s
-// profit, each searched in rounds, every round twice as long as the one before, the centres by
-// their relaxation's optimum; a centre whose optimum the best profit reaches is dropped. Every
-// new best is told to `improved` (may be empty). Ends after `iterations` moves in all (0: no
-// limit) or when `stop` (asked every 64 moves; may be empty) says so, or when no centre is
-// left. Gives the best selection found, `start` when none beat it.
+// The options of tabuSchedule().
 struct MkpTabuOptions {
-   std::uint64_t iterations = 0;
+   std::uint64_t iterations = 0;  // moves in all; 0: no limit
    std::uint64_t seed = 1;
    std::size_t freeItems = 0;        // 0: by the size (tabuFreeItems())
    std::uint64_t firstRound = 2000;  // moves per centre in the first round
-   std::function<bool()> stop;
-   std::function<void(const std::vector<bool>&, Profit)> improved;
+   std::function<bool()> stop;       // asked every 64 moves; may be empty
+   std::function<void(const std::vector<bool>&, Profit)> improved;  // each new best; may be empty
    LpLimits limits;  // on the relaxations of the centres
 };
 
-// The free items of each centre's search for n items and m constraints.
+// The free items of each centre's search for n items and m constraints: n / 5 + m, at least
+// 30 (and at most n).
 std::size_t tabuFreeItems(std::size_t items, std::size_t constraints);
 
 struct MkpTabuResult {
-   std::vector<bool> selection;
+   std::vector<bool> selection;  // fits
    Profit profit = 0;
    std::uint64_t moves = 0;  // made by every search
 };
 
+// The schedule of the tabu searches for one run: the centres of the k that may beat `start`'s
+// profit (`start` fits), each searched in rounds, every round twice as long as the one before,
+// the centres by their relaxation's optimum; a centre whose optimum the best profit reaches is
+// dropped. Ends after the options' moves, when their stop says so, or when no centre is left.
+// Gives the best selection found, `start` when none beat it. Deterministic for a seed under a
+// budget of moves alone.
 MkpTabuResult tabuSchedule(const MkpInstance& instance, const LpRelaxation& lp,
                            const std::vector<bool>& start, const MkpTabuOptions& options);
 
