@@ -422,6 +422,7 @@ MkpOptions optionsOf(const SolverOptions& options) {
    mkp.iterations = options.iterations;
    mkp.seed = options.seed;
    mkp.exact = options.method == Method::Prove;
+   if (!mkp.exact) mkp.tabuShare = 0;  // --method anneal: the annealing alone
    mkp.exactThread = options.exactThread;
    mkp.knownOptimum = options.knownOptimum;
    mkp.stopRequested = options.stopRequested;

@@ -134,7 +134,8 @@ BatchRecord recordOf(const LoadedMkp& loaded, const std::optional<LpRelaxation>&
 bool runsBranchAndBound(const MkpOptions& options);
 
 // The options of a run from the 0/1 solver's (its budget, seed, known optimum, stop rule and
-// follower of the stages).
+// follower of the stages); the tabu search and the branch and bound only with the default
+// method (Method::Prove), the annealing alone with Method::Anneal.
 MkpOptions optionsOf(const SolverOptions& options);
 
 }  // namespace knapsack::mkp
