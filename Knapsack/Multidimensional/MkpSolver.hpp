@@ -59,8 +59,8 @@ struct MkpOptions {
    // with the rest. 0: the annealing alone; without a relaxation there is none. At 10 s on the
    // first 5 OR-Library instances of each of the 9 groups, side by side with the annealing
    // alone: mean gap to the relaxation 0.953 against 0.973 %, ahead on 15 and behind on 6.
-   // The tabu search alone (1) was behind the annealing on 13 of the first 3 of each group,
-   // ahead on 2.
+   // (A tabu search crossing the capacities under penalties, alone, was behind the annealing
+   // on 13 of the first 3 of each group and ahead on 2.)
    double tabuShare = 0.3;
    std::optional<std::int64_t> knownOptimum;      // ends the run when reached (stop "target")
    std::function<bool()> stopRequested;           // asked after every stage; may be empty
