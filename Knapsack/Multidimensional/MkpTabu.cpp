@@ -276,7 +276,8 @@ void MkpTabuSearch::run(std::uint64_t moves, const std::function<bool()>& stop) 
 }
 
 std::size_t tabuFreeItems(std::size_t items, std::size_t constraints) {
-   return std::min(items, std::max<std::size_t>(30, items / 5 + constraints));
+   const std::size_t share = constraints >= 30 ? items / 10 : items / 5;
+   return std::min(items, std::max<std::size_t>(30, share + constraints));
 }
 
 MkpTabuResult tabuSchedule(const MkpInstance& instance, const LpRelaxation& lp,
