@@ -343,7 +343,8 @@ TEST(KpSolveMkp, BothLayoutsAreRecognisedAndTheRecordsCarryCapacitiesAndLoads) {
    EXPECT_NE(text.out.find("(mkp), 3 items, 2 constraints, capacities 8 9"), std::string::npos);
    EXPECT_NE(text.out.find("best value: 18 (loads 8 8 of 8 9, seed 1)"), std::string::npos);
    EXPECT_NE(text.out.find("proven optimal: yes"), std::string::npos) << text.out;
-   EXPECT_NE(text.out.find("solver: annealing and a branch and bound with the linear"),
+   EXPECT_NE(text.out.find("solver: tabu search over the cardinality hyperplanes, then annealing "
+                           "and a branch and bound with the linear"),
              std::string::npos);
    const RunResult alone =
        runProgram(KP_SOLVE, dir.path(), {"-s", "1", "--method", "anneal", "one.txt"});

@@ -42,8 +42,11 @@ std::string MkpProblem::solverText(const SolverOptions& options) const {
       }
       return what + ", with the linear relaxation's bound, " + start;
    }
-   const bool exact = runsBranchAndBound(optionsOf(options));
-   return std::string("annealing") + (exact ? " and a branch and bound" : "") +
+   const MkpOptions mkp = optionsOf(options);
+   const bool exact = runsBranchAndBound(mkp);
+   return std::string(mkp.tabuShare > 0 ? "tabu search over the cardinality hyperplanes, then "
+                                        : "") +
+          "annealing" + (exact ? " and a branch and bound" : "") +
           " with the linear relaxation's bound, start rounded from it";
 }
 
