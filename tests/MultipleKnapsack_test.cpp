@@ -344,6 +344,24 @@ TEST(MultipleExact, StopsWithinItsBudget) {
 
 // Every move drawn applies only where the loads stay within the capacities, and its price is
 // the change of the profit.
+// The record's bounds are the linear relaxation's, its floor exact in integers, made without
+// the surrogate relaxation (a subset sum a knapsack took 6 s after the runs, out of any budget);
+// the runs' exact solver bounds tighter.
+TEST(MultipleProblem, TheRecordsBoundIsTheRelaxationsFloor) {
+   // By efficiency 5/3, 8/5, 6/4 whole (weight 12 of 18), then 6/9 of the item 10/9.
+   const MultipleProblem problem(MultipleInstance({10, 6, 8, 5}, {9, 4, 5, 3}, {10, 8}));
+   const knapsack::BatchRecord record = problem.record("solver");
+   ASSERT_TRUE(record.upperBound && record.dantzigBound);
+   EXPECT_EQ(*record.upperBound, 25);
+   EXPECT_NEAR(*record.dantzigBound, 19 + 60.0 / 9, 1e-9);
+   const knapsack::SolverResult run = problem.solve(SolverOptions{});
+   EXPECT_TRUE(run.provenOptimal);
+   EXPECT_EQ(run.profit, 23);
+   // Past 2^53 the floor is exact where a double's is not: 2^62 - 1 whole, then half of 3.
+   const MultipleProblem wide(MultipleInstance({(std::int64_t{1} << 62) - 1, 3}, {2, 2}, {1, 2}));
+   EXPECT_EQ(*wide.record("anneal").upperBound, (std::int64_t{1} << 62) - 1 + 1);
+}
+
 TEST(MultipleSearch, MovesArePricedAndKeepTheCapacities) {
    std::mt19937 gen(5);
    for (int round = 0; round < 20; ++round) {

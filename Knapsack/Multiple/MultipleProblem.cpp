@@ -46,19 +46,24 @@ const MultipleProblem::Bounds& MultipleProblem::bounds() const {
                 Wide{instance_.profit(b)} * instance_.weight(a);
       });
       Weight room = instance_.totalCapacity();
-      double total = 0;
+      Profit whole = 0;  // the items taken whole: within 64 bits, as the instance's profits
+      double part = 0;
+      Profit partFloor = 0;
       for (std::size_t i : order) {
          if (instance_.weight(i) <= room) {
             room -= instance_.weight(i);
-            total += static_cast<double>(instance_.profit(i));
+            whole += instance_.profit(i);
             continue;
          }
-         total += static_cast<double>(instance_.profit(i)) * static_cast<double>(room) /
-                  static_cast<double>(instance_.weight(i));
+         part = static_cast<double>(instance_.profit(i)) * static_cast<double>(room) /
+                static_cast<double>(instance_.weight(i));
+         partFloor = static_cast<Profit>(Wide{instance_.profit(i)} * room / instance_.weight(i));
          break;
       }
-      made.dantzig = total;
-      made.surrogate = surrogateBound(instance_);
+      made.dantzig = static_cast<double>(whole) + part;
+      // The surrogate relaxation's bound (a subset sum a capacity) is the runs' to make, within
+      // their budget: made here it took 6 s at 2 10^5 items in 50 knapsacks, after the runs.
+      made.upper = whole + partFloor;
    });
    return made;
 }
@@ -106,7 +111,7 @@ BatchRecord MultipleProblem::record(const std::string& method) const {
    record.method = method;
    record.greedy = bounds().greedy;
    record.dantzigBound = bounds().dantzig;
-   record.upperBound = bounds().surrogate;
+   record.upperBound = bounds().upper;
    return record;
 }
 

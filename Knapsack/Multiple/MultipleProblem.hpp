@@ -33,12 +33,13 @@ public:
    BatchRecord record(const std::string& method) const override;
 
 private:
-   // The greedy profit, the linear relaxation of the capacities summed and the surrogate
-   // relaxation's bound, made once for the record and the status line.
+   // The greedy profit and the linear relaxation of the capacities summed, made once for the
+   // record and the status line (O(n log n)); the runs bound tighter.
    struct Bounds {
       Profit greedy = 0;
       double dantzig = 0;
-      Profit surrogate = 0;
+      Profit upper = 0;  // the linear relaxation's floor, exact; the runs' exact solver bounds
+                         // tighter (the surrogate relaxation's), within their budget
    };
    const Bounds& bounds() const;
 

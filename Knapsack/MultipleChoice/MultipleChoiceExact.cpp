@@ -340,6 +340,13 @@ private:
          next = states;
          for (State& s : next) s.item = static_cast<std::uint32_t>(lp.at[k]);
          for (std::size_t j : alts) {
+            // A stage merges the states once an alternative, each pass as long as the states:
+            // 10^7 of them made a stage past a budget of 0.05 s 30 times over. The last whole
+            // stage's states bound what is left.
+            if (options.stopRequested && options.stopRequested()) {
+               bound = boundOf(states, after[t]);
+               return ExactEnd::Stopped;
+            }
             const auto& item = form.classes[k][j];
             shifted.resize(states.size());
             for (std::size_t s = 0; s < states.size(); ++s) {
