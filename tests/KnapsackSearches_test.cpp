@@ -379,6 +379,9 @@ TEST(KpSolveSearches, ModelsWithoutTheSearchesAndMisusedKnobsAreRefused) {
          Misuse{{"--method", "tabu", "--history", "5"},
                 "--history applies only to --method late-acceptance"},
          Misuse{{"--replicas", "4"}, "--replicas applies only to --method parallel-tempering"},
+         // A history is held whole from the start: 2^30 values took 8 GB.
+         Misuse{{"--method", "late-acceptance", "--history", "16777217"},
+                "--history: Value 16777217 not in range"},
          Misuse{{"--method", "iterated-local-search", "--exact"},
                 "--exact runs the exact solver alone: it excludes --method "
                 "iterated-local-search"}}) {

@@ -725,7 +725,8 @@ _KNOBS: Dict[str, Dict[str, Any]] = {
         "cooling": ("geometric", _one_of("geometric", "linear")),
     },
     "late-acceptance": {
-        "history_length": (1000, _count(1)),
+        # held whole from the start: 2**30 values took 8 GB before the first move
+        "history_length": (1000, lambda name, value: _integer(name, value, 1, 2 ** 24)),
         "diversified": (False, _flag),
         "block_iterations": (1000, _count(1)),
     },

@@ -246,7 +246,11 @@ def test_tabu_takes_the_problem_s_attribute_or_the_move_itself():
      "temprature is no knob of any search; 'tabu' takes tenure, sample_size"),
     (dict(method="tabu", sample_size=0), ValueError, "sample_size must be at least 1, not 0"),
     (dict(method="tabu", tenure=2.5), TypeError, "tenure must be an integer, not float"),
-    (dict(method="late-acceptance", history_length=0), ValueError, "history_length must be at"),
+    (dict(method="late-acceptance", history_length=0), ValueError,
+     "history_length must be from 1 to"),
+    # a history is held whole from the start: 2**30 values took 8 GB
+    (dict(method="late-acceptance", history_length=2 ** 24 + 1), ValueError,
+     "history_length must be from 1 to 16777216"),
     (dict(method="late-acceptance", diversified=1), TypeError, "diversified must be True or"),
     (dict(method="iterated-local-search", acceptance="sometimes"), ValueError,
      'acceptance must be "better" or "always" or "metropolis", not .sometimes.'),

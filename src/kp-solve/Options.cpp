@@ -245,7 +245,8 @@ Options parseOptions(int argc, const char* const* argv) {
                   "(late-acceptance) iterations between a value and the one it is compared "
                   "with (default " +
                       std::to_string(knobs.historyLength) + ")")
-       ->check(CLI::Range(std::uint64_t{1}, std::uint64_t{1} << 30))
+       // The history is held whole from the start: 2^30 values took 8 GB before the first move.
+       ->check(CLI::Range(std::uint64_t{1}, std::uint64_t{1} << 24))
        ->type_name("N");
    app.add_option("--tenure", o.tenure,
                   "(tabu) moves an item, or a pair swapped, stays tabu (default " +
