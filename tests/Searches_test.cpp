@@ -417,6 +417,37 @@ TEST(ParallelTempering, PassesOnAReplicasExceptionFromItsThread) {
        std::runtime_error);
 }
 
+// A round cut short by an exception keeps its moves and its replicas' bests: a caller that
+// takes the best so far (Python's on_interrupt="return") had the start and no moves.
+TEST(ParallelTempering, ARoundCutShortKeepsItsBestAndItsMoves) {
+   using Search = kestrel::ParallelTempering<Pair>;
+   const Knapsack k;
+   KnapsackEvaluator ev(k);
+   Search::Parameters p;
+   p.replicas = 2;
+   p.threads = 1;  // replica 0 walks its whole round before replica 1 fails
+   p.temperatures = {1, 2};
+   p.exchangeEvery = 20000;
+   int drawn = 0;
+   Search search(
+       ev,
+       [&](kestrel::Xoshiro256& rg, std::size_t index) -> std::unique_ptr<kestrel::NS<Pair>> {
+          if (index == 0) return std::make_unique<FlipNS<kestrel::Xoshiro256>>(rg, k);
+          return std::make_unique<ScriptedNS>(
+              [&](const Pair&) -> kestrel::uptr<kestrel::Move<Pair>> {
+                 if (++drawn > 50) throw std::runtime_error("interrupted");
+                 return std::make_unique<Flip>(0, -1, k);
+              });
+       },
+       p);
+   EXPECT_THROW(
+       search.search(Pair(Bits(12, false), ev.evaluate(Bits(12, false))), iterations(100000)),
+       std::runtime_error);
+   ASSERT_TRUE(search.best);
+   EXPECT_GT(search.best->second.evaluation(), 0);  // the empty start is worth 0
+   EXPECT_EQ(search.getIterations(), 20000u + 51u);
+}
+
 // A ladder of 0s is calibrated: cold below hot; a bad parameter names itself.
 TEST(ParallelTempering, CalibratesItsLadderAndRefusesBadParameters) {
    using Search = kestrel::ParallelTempering<Pair>;

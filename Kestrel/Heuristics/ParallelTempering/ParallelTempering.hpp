@@ -281,7 +281,17 @@ public:
             replica.improved = false;
             replica.applied = 0;
          }
-         crew.round();
+         try {
+            crew.round();
+         } catch (...) {
+            // A round cut short (a move or a neighbourhood that raised; from Python, Ctrl-C): its
+            // moves and its replicas' bests are kept, for a caller that takes the best so far.
+            for (Replica& replica : replicas) {
+               this->iterations += replica.walked;
+               if (replica.improved) this->offer(run, replica.best);
+            }
+            throw;
+         }
          std::uint64_t applied = 0;
          for (Replica& replica : replicas) {
             this->iterations += replica.length;
@@ -312,6 +322,7 @@ private:
       XES candidate;  // its re-evaluation copy
       double temperature = 1;
       std::uint64_t length = 0;   // moves of the round
+      std::uint64_t walked = 0;   // of them drawn so far
       std::uint64_t applied = 0;  // of them applied
       double bestKey = 0;         // the best known when the round began, then its own
       bool bestFeasible = false;
@@ -409,7 +420,9 @@ private:
    void walk(const Run& run, Replica& replica) {
       const double t = replica.temperature;
       const double cut = -parameters.rejectBeyond * t;
+      replica.walked = 0;
       for (std::uint64_t k = 0; k < replica.length; ++k) {
+         ++replica.walked;
          auto drawn = detail::drawMove(*replica.ns, replica.se);
          if (!drawn) continue;
          const bool applied =
