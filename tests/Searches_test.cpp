@@ -448,6 +448,33 @@ TEST(ParallelTempering, ARoundCutShortKeepsItsBestAndItsMoves) {
    EXPECT_EQ(search.getIterations(), 20000u + 51u);
 }
 
+// A replica that raises ends the round of the others at their next move: they walked it whole
+// (from Python, Ctrl-C waited for every replica's round of exchange_every moves).
+TEST(ParallelTempering, AReplicaThatRaisesEndsTheOthersRound) {
+   using Search = kestrel::ParallelTempering<Pair>;
+   const Knapsack k;
+   KnapsackEvaluator ev(k);
+   Search::Parameters p;
+   p.replicas = 2;
+   p.threads = 2;
+   p.temperatures = {1, 2};
+   p.exchangeEvery = 100000000;  // a round of 10^8 moves, some seconds, were it walked whole
+   Search search(
+       ev,
+       [&](kestrel::Xoshiro256& rg, std::size_t index) -> std::unique_ptr<kestrel::NS<Pair>> {
+          if (index == 0) return std::make_unique<FlipNS<kestrel::Xoshiro256>>(rg, k);
+          return std::make_unique<ScriptedNS>(
+              [](const Pair&) -> kestrel::uptr<kestrel::Move<Pair>> {
+                 throw std::runtime_error("interrupted");
+              });
+       },
+       p);
+   EXPECT_THROW(
+       search.search(Pair(Bits(12, false), ev.evaluate(Bits(12, false))), iterations(1000000000)),
+       std::runtime_error);
+   EXPECT_LT(search.getIterations(), 100000000u);
+}
+
 // A ladder of 0s is calibrated: cold below hot; a bad parameter names itself.
 TEST(ParallelTempering, CalibratesItsLadderAndRefusesBadParameters) {
    using Search = kestrel::ParallelTempering<Pair>;

@@ -6,6 +6,7 @@
 #pragma once
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <condition_variable>
 #include <cstdint>
@@ -269,8 +270,18 @@ public:
 
       const unsigned threads =
           static_cast<unsigned>(std::min<std::size_t>(parameters.threads, count));
+      // Set when a replica's walk raises: the others end their round at their next move rather
+      // than walk it whole (from Python, Ctrl-C waited for every replica's round).
+      std::atomic<bool> cut{false};
       detail::Crew crew(threads, [&](unsigned t) {
-         for (std::size_t r = t; r < replicas.size(); r += threads) walk(run, replicas[r]);
+         try {
+            for (std::size_t r = t; r < replicas.size() && !cut.load(std::memory_order_relaxed);
+                 r += threads)
+               walk(run, replicas[r], cut);
+         } catch (...) {
+            cut.store(true, std::memory_order_relaxed);
+            throw;
+         }
       });
       while (!run.targetReached) {
          const std::uint64_t before = this->iterations;
@@ -417,11 +428,12 @@ private:
 
    // A round of one replica: its Metropolis moves, and its own best when it beats the best
    // known when the round began. Runs on a worker thread: it touches nothing but the replica.
-   void walk(const Run& run, Replica& replica) {
+   void walk(const Run& run, Replica& replica, const std::atomic<bool>& raised) {
       const double t = replica.temperature;
       const double cut = -parameters.rejectBeyond * t;
       replica.walked = 0;
-      for (std::uint64_t k = 0; k < replica.length; ++k) {
+      for (std::uint64_t k = 0; k < replica.length && !raised.load(std::memory_order_relaxed);
+           ++k) {
          ++replica.walked;
          auto drawn = detail::drawMove(*replica.ns, replica.se);
          if (!drawn) continue;
