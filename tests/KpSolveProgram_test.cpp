@@ -310,6 +310,10 @@ INSTANTIATE_TEST_SUITE_P(
                   {"--time-limit", "-1", "short.txt"},
                   2,
                   "--time-limit: must be positive"},
+        ErrorCase{"InfiniteTimeLimit",
+                  {"--time-limit", "inf", "short.txt"},
+                  2,
+                  "--time-limit: must be finite"},
         // It once said "must be positive".
         ErrorCase{"TimeLimitThatIsNoNumber",
                   {"--time-limit", "abc", "short.txt"},

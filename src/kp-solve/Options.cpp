@@ -51,12 +51,13 @@ std::optional<double> numberIn(const std::string& text) {
    return value;
 }
 
-// A check that a number is positive, for CLI11.
+// A check that a number is positive and finite, for CLI11 ("inf" was said not positive).
 const CLI::Validator positive(
     [](std::string& text) {
        const std::optional<double> value = numberIn(text);
        if (!value) return "\"" + lexmill::escaped(text) + "\" is not a number";
-       return *value > 0 && std::isfinite(*value) ? std::string() : "must be positive";
+       if (!std::isfinite(*value)) return std::string("must be finite");
+       return *value > 0 ? std::string() : "must be positive";
     },
     "POSITIVE", "positive");
 
