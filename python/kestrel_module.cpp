@@ -985,6 +985,39 @@ void calibrateTemperatures(typename Annealing::Parameters& parameters, PyPair& s
    if (parameters.endTemperature <= 0) parameters.endTemperature = endT;
 }
 
+// Whether `e`, raised inside one of the problem's methods, is a Ctrl-C that the best so far
+// answers (on_interrupt "return", once a best is held); the error is then cleared.
+bool answersInterrupt(const py::error_already_set& e, bool returnOnInterrupt, bool held) {
+   if (!returnOnInterrupt || !e.matches(PyExc_KeyboardInterrupt) || !held) return false;
+   PyErr_Clear();
+   return true;
+}
+
+// What anneal() and search() return once the search has ended: its best state and value, its
+// moves, why it stopped ("interrupted" where a Ctrl-C is answered by the best so far,
+// "callback" where the observer asked), the seed and the seconds. A Ctrl-C the best cannot
+// answer (on_interrupt "raise", or none held) is raised.
+template <class Search>
+py::dict resultOfSearch(const Search& search, bool interrupted, bool byObserver,
+                        bool returnOnInterrupt, std::uint32_t seed, double seconds) {
+   std::string stop = kestrel::stopName(search.getStopReason());
+   if (interrupted) {
+      if (!returnOnInterrupt || !search.best) throw py::error_already_set();
+      if (PyErr_Occurred()) PyErr_Clear();  // the Ctrl-C is answered by the result
+      stop = "interrupted";
+   } else if (byObserver) {
+      stop = "callback";
+   }
+   py::dict result;
+   result["state"] = search.best->first.value;
+   result["value"] = search.best->second.evaluation();
+   result["iterations"] = search.getIterations();
+   result["stop"] = stop;
+   result["seed"] = seed;
+   result["seconds"] = seconds;
+   return result;
+}
+
 template <class Cooling>
 py::dict annealWith(const Problem& problem, py::object x0, py::object observer,
                     const AnnealSettings& settings) {
@@ -1036,26 +1069,11 @@ py::dict annealWith(const Problem& problem, py::object x0, py::object observer,
    } catch (py::error_already_set& e) {
       // Ctrl-C raised inside one of the problem's methods: with "return", the best so far
       // (kept whole: a state is replaced only once its copy is made) answers it.
-      if (!settings.returnOnInterrupt || !e.matches(PyExc_KeyboardInterrupt) || !sa.best) throw;
-      PyErr_Clear();
+      if (!answersInterrupt(e, settings.returnOnInterrupt, static_cast<bool>(sa.best))) throw;
       interrupted = true;
    }
-   std::string stop = kestrel::stopName(sa.getStopReason());
-   if (interrupted) {
-      if (!settings.returnOnInterrupt || !sa.best) throw py::error_already_set();
-      if (PyErr_Occurred()) PyErr_Clear();  // the Ctrl-C is answered by the result
-      stop = "interrupted";
-   } else if (sa.getStopReason() == kestrel::AnnealingStop::Observer) {
-      stop = "callback";
-   }
-   py::dict result;
-   result["state"] = sa.best->first.value;
-   result["value"] = sa.best->second.evaluation();
-   result["iterations"] = sa.getIterations();
-   result["stop"] = stop;
-   result["seed"] = settings.seed;
-   result["seconds"] = clock.inSecs();
-   return result;
+   return resultOfSearch(sa, interrupted, sa.getStopReason() == kestrel::AnnealingStop::Observer,
+                         settings.returnOnInterrupt, settings.seed, clock.inSecs());
 }
 
 // The checks anneal() and search() share, with their messages.
@@ -1283,28 +1301,14 @@ py::dict runSearch(Search& search, PyEvaluatorOf<Pair, Lock>& evaluator, const P
       }
    } catch (py::error_already_set& e) {
       // Ctrl-C raised inside one of the problem's methods: with "return", the best so far.
-      if (!settings.returnOnInterrupt || !e.matches(PyExc_KeyboardInterrupt) || !search.best) {
+      if (!answersInterrupt(e, settings.returnOnInterrupt, static_cast<bool>(search.best))) {
          throw;
       }
-      PyErr_Clear();
       interrupted = true;
    }
-   std::string stop = kestrel::stopName(search.getStopReason());
-   if (interrupted) {
-      if (!settings.returnOnInterrupt || !search.best) throw py::error_already_set();
-      if (PyErr_Occurred()) PyErr_Clear();  // the Ctrl-C is answered by the result
-      stop = "interrupted";
-   } else if (search.getStopReason() == kestrel::SearchStop::Observer) {
-      stop = "callback";
-   }
-   py::dict result;
-   result["state"] = search.best->first.value;
-   result["value"] = search.best->second.evaluation();
-   result["iterations"] = search.getIterations();
-   result["stop"] = stop;
-   result["seed"] = settings.seed;
-   result["seconds"] = clock.inSecs();
-   return result;
+   return resultOfSearch(search, interrupted,
+                         search.getStopReason() == kestrel::SearchStop::Observer,
+                         settings.returnOnInterrupt, settings.seed, clock.inSecs());
 }
 
 py::object pythonRandom(std::uint64_t seed) {
