@@ -2,48 +2,19 @@
 // The bounded layout's reader and writer.
 #include "Knapsack/Bounded/BoundedFiles.hpp"
 
-#include <charconv>
 #include <cstdint>
 #include <iterator>
+#include <optional>
 #include <string>
 #include <vector>
+
+#include "Knapsack/TextWords.hpp"
 
 namespace knapsack::bounded {
 
 namespace {
 
-bool isSpace(char c) {
-   return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\v' || c == '\f';
-}
-
-// The integers of a text, one word at a time.
-class Words {
-public:
-   explicit Words(std::string_view text) : text(text) {}
-
-   // The next word, empty at the end.
-   std::string_view next() {
-      while (at < text.size() && isSpace(text[at])) ++at;
-      const std::size_t from = at;
-      while (at < text.size() && !isSpace(text[at])) ++at;
-      return text.substr(from, at - from);
-   }
-   // Bytes not read yet.
-   std::size_t left() const { return text.size() - at; }
-
-   static bool integer(std::string_view word, std::int64_t& value) {
-      const bool plus = !word.empty() && word[0] == '+';
-      if (plus) word.remove_prefix(1);
-      if (word.empty() || word[0] == '+' || (plus && word[0] == '-')) return false;
-      const char* end = word.data() + word.size();
-      const auto [stop, error] = std::from_chars(word.data(), end, value);
-      return error == std::errc() && stop == end;
-   }
-
-private:
-   std::string_view text;
-   std::size_t at = 0;
-};
+using Words = TextWords;
 
 // Reads integer `index` of row `what` (index < 0: a single value), counting what was read.
 std::int64_t nextInteger(Words& words, std::uint64_t& read, std::uint64_t needed, const char* what,
@@ -56,14 +27,14 @@ std::int64_t nextInteger(Words& words, std::uint64_t& read, std::uint64_t needed
       if (needed > 2) message += " (2 + 3n with n = " + std::to_string((needed - 2) / 3) + ")";
       throw FormatError(message);
    }
-   std::int64_t value = 0;
-   if (!Words::integer(word, value)) {
+   const std::optional<std::int64_t> value = integerOf(word);
+   if (!value) {
       std::string name = what;
       if (index >= 0) name += " " + std::to_string(index);
       throw FormatError(name + " is not an integer in the 64-bit range: " + quotedWord(word));
    }
    ++read;
-   return value;
+   return *value;
 }
 
 }  // namespace
@@ -117,9 +88,9 @@ LayoutFit layoutFit(std::string_view text) {
    Words words(text);
    std::vector<std::int64_t> values;
    for (std::string_view word = words.next(); !word.empty(); word = words.next()) {
-      std::int64_t value = 0;
-      if (!Words::integer(word, value)) return LayoutFit::Neither;
-      values.push_back(value);
+      const std::optional<std::int64_t> value = integerOf(word);
+      if (!value) return LayoutFit::Neither;
+      values.push_back(*value);
    }
    if (values.size() < 2 || values[0] < 0) return LayoutFit::Neither;
    const auto n = static_cast<std::uint64_t>(values[0]);

@@ -2,57 +2,20 @@
 // The multiple knapsack layout's reader, writer and fit.
 #include "Knapsack/Multiple/MultipleFiles.hpp"
 
-#include <charconv>
 #include <cstdint>
 #include <iterator>
 #include <limits>
 #include <optional>
 #include <vector>
 
+#include "Knapsack/TextWords.hpp"
 #include "Knapsack/Wide.hpp"
 
 namespace knapsack::multiple {
 
 namespace {
 
-bool isSpace(char c) {
-   return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\v' || c == '\f';
-}
-
-// The words of a text with the line each is on.
-class Words {
-public:
-   explicit Words(std::string_view text) : text(text) {}
-
-   // The next word, empty at the end; `line` is then the line it is on (from 1).
-   std::string_view next() {
-      while (at < text.size() && isSpace(text[at])) {
-         if (text[at] == '\n') ++line_;
-         ++at;
-      }
-      const std::size_t from = at;
-      while (at < text.size() && !isSpace(text[at])) ++at;
-      return text.substr(from, at - from);
-   }
-   std::size_t line() const { return line_; }
-   std::size_t left() const { return text.size() - at; }
-
-private:
-   std::string_view text;
-   std::size_t at = 0;
-   std::size_t line_ = 1;
-};
-
-std::optional<std::int64_t> integerOf(std::string_view word) {
-   const bool plus = !word.empty() && word[0] == '+';
-   if (plus) word.remove_prefix(1);
-   if (word.empty() || word[0] == '+' || (plus && word[0] == '-')) return std::nullopt;
-   std::int64_t value = 0;
-   const char* end = word.data() + word.size();
-   const auto [stop, error] = std::from_chars(word.data(), end, value);
-   if (error != std::errc() || stop != end) return std::nullopt;
-   return value;
-}
+using Words = TextWords;
 
 // Reads the integers of the layout, counting them, with messages that name the line.
 class Reader {

@@ -2,68 +2,42 @@
 // The multiple-choice layout's reader and writer.
 #include "Knapsack/MultipleChoice/MultipleChoiceFiles.hpp"
 
-#include <charconv>
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
+
+#include "Knapsack/TextWords.hpp"
 
 namespace knapsack::multiplechoice {
 
 namespace {
 
-bool isSpace(char c) {
-   return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\v' || c == '\f';
-}
-
-bool isInteger(std::string_view word, std::int64_t& value) {
-   const bool plus = !word.empty() && word[0] == '+';
-   if (plus) word.remove_prefix(1);
-   if (word.empty() || word[0] == '+' || (plus && word[0] == '-')) return false;
-   const char* end = word.data() + word.size();
-   const auto [stop, error] = std::from_chars(word.data(), end, value);
-   return error == std::errc() && stop == end;
-}
-
-// The words of a text, with the line each is on.
-class Words {
+// The words of a text, with the line each is on, read as the layout's integers and counts.
+class Words : public TextWords {
 public:
-   explicit Words(std::string_view text) : text(text) {}
-
-   // The next word, empty at the end.
-   std::string_view next() {
-      while (at < text.size() && isSpace(text[at])) {
-         if (text[at] == '\n') ++line_;
-         ++at;
-      }
-      const std::size_t from = at;
-      while (at < text.size() && !isSpace(text[at])) ++at;
-      return text.substr(from, at - from);
-   }
-   // The line of the last word (from 1).
-   std::size_t line() const { return line_; }
-   // Bytes not read yet.
-   std::size_t left() const { return text.size() - at; }
+   using TextWords::TextWords;
 
    // The next integer, named `what` in the errors.
    std::int64_t integer(const std::string& what) {
       const std::string_view word = next();
       if (word.empty()) {
-         throw FormatError("the file ends at line " + std::to_string(line_) + " where " + what +
+         throw FormatError("the file ends at line " + std::to_string(line()) + " where " + what +
                            " is needed");
       }
-      std::int64_t value = 0;
-      if (!isInteger(word, value)) {
-         throw FormatError("line " + std::to_string(line_) + ": " + what +
+      const std::optional<std::int64_t> value = integerOf(word);
+      if (!value) {
+         throw FormatError("line " + std::to_string(line()) + ": " + what +
                            " is not an integer in the 64-bit range: " + quotedWord(word));
       }
-      return value;
+      return *value;
    }
 
    // A count read as `what`, at least `least`, refused past what the bytes left can hold when
    // each counted thing takes at least `bytesEach` of them.
    std::size_t count(const std::string& what, std::int64_t least, std::size_t bytesEach) {
       const std::int64_t value = integer(what);
-      const std::string where = "line " + std::to_string(line_) + ": ";
+      const std::string where = "line " + std::to_string(line()) + ": ";
       if (value < least) {
          throw FormatError(where + what + " is " + std::to_string(value) + ", below " +
                            std::to_string(least));
@@ -75,11 +49,6 @@ public:
       }
       return static_cast<std::size_t>(value);
    }
-
-private:
-   std::string_view text;
-   std::size_t at = 0;
-   std::size_t line_ = 1;
 };
 
 // The integers on each line of `text` that hold any, as long as every word is one; stops
@@ -89,10 +58,9 @@ std::vector<std::size_t> integersByLine(std::string_view text, std::size_t lines
    std::size_t on = 0;
    std::size_t from = 0;
    for (std::size_t at = 0; at <= text.size(); ++at) {
-      if (at < text.size() && !isSpace(text[at])) continue;
+      if (at < text.size() && !isWordSpace(text[at])) continue;
       if (at > from) {
-         std::int64_t value = 0;
-         if (!isInteger(text.substr(from, at - from), value)) return {};
+         if (!integerOf(text.substr(from, at - from))) return {};
          ++on;
       }
       from = at + 1;
@@ -156,9 +124,9 @@ bool fitsZeroOneCount(std::string_view text) {
    std::vector<std::int64_t> values;
    Words words(text);
    for (std::string_view word = words.next(); !word.empty(); word = words.next()) {
-      std::int64_t value = 0;
-      if (!isInteger(word, value)) return false;
-      values.push_back(value);
+      const std::optional<std::int64_t> value = integerOf(word);
+      if (!value) return false;
+      values.push_back(*value);
    }
    if (values.size() < 2 || values[0] < 0) return false;
    const auto n = static_cast<std::uint64_t>(values[0]);
