@@ -29,6 +29,17 @@ std::string textOf(const Source& source) {
    return text;
 }
 
+std::vector<LoadedProblem> readOneProblem(
+    const Source& source, Format format,
+    const std::function<std::shared_ptr<const Problem>(const std::string& text)>& make) {
+   LoadedProblem problem;
+   problem.file = source.file;
+   problem.name = source.file;
+   problem.format = format;
+   problem.problem = make(source.text ? *source.text : textOf(source));
+   return {std::move(problem)};
+}
+
 std::vector<LoadedProblem> readZeroOneLayouts(
     const Source& source, Format format, std::vector<std::string>& notes,
     std::vector<std::string>* skipped,

@@ -117,6 +117,12 @@ std::vector<LoadedProblem> readZeroOneLayouts(
     std::vector<std::string>* skipped,
     const std::function<std::shared_ptr<const Problem>(Instance)>& make);
 
+// The one problem of `source` in a model's own layout `format` that holds one instance a file
+// (bounded, multiple-choice, multiple), made by `make` of the source's whole text.
+std::vector<LoadedProblem> readOneProblem(
+    const Source& source, Format format,
+    const std::function<std::shared_ptr<const Problem>(const std::string& text)>& make);
+
 // A result of `counts`, the copies taken of each item, with their totals: its selection the
 // items taken at least once (for the models whose items have several copies).
 SolverResult resultOfCounts(std::vector<std::int64_t> counts, std::int64_t profit,

@@ -170,13 +170,9 @@ Model boundedModel() {
    };
    model.read = [](const Source& source, Format, std::vector<std::string>&,
                    std::vector<std::string>*) {
-      LoadedProblem problem;
-      problem.file = source.file;
-      problem.name = source.file;
-      problem.format = Format::Bounded;
-      problem.problem = std::make_shared<BoundedProblem>(
-          readBoundedInstance(source.text ? *source.text : textOf(source)));
-      return std::vector<LoadedProblem>{std::move(problem)};
+      return readOneProblem(source, Format::Bounded, [](const std::string& text) {
+         return std::make_shared<const BoundedProblem>(readBoundedInstance(text));
+      });
    };
    return model;
 }

@@ -147,13 +147,9 @@ Model multipleModel() {
    };
    model.read = [](const Source& source, Format, std::vector<std::string>&,
                    std::vector<std::string>*) {
-      LoadedProblem problem;
-      problem.file = source.file;
-      problem.name = source.file;
-      problem.format = Format::Multiple;
-      problem.problem = std::make_shared<MultipleProblem>(
-          readMultipleInstance(source.text ? *source.text : textOf(source), source.file));
-      return std::vector<LoadedProblem>{std::move(problem)};
+      return readOneProblem(source, Format::Multiple, [&](const std::string& text) {
+         return std::make_shared<const MultipleProblem>(readMultipleInstance(text, source.file));
+      });
    };
    return model;
 }

@@ -107,13 +107,10 @@ Model multipleChoiceModel() {
    };
    model.read = [](const Source& source, Format, std::vector<std::string>&,
                    std::vector<std::string>*) {
-      LoadedProblem problem;
-      problem.file = source.file;
-      problem.name = source.file;
-      problem.format = Format::MultipleChoice;
-      problem.problem = std::make_shared<MultipleChoiceProblem>(
-          readMultipleChoiceInstance(source.text ? *source.text : textOf(source), source.file));
-      return std::vector<LoadedProblem>{std::move(problem)};
+      return readOneProblem(source, Format::MultipleChoice, [&](const std::string& text) {
+         return std::make_shared<const MultipleChoiceProblem>(
+             readMultipleChoiceInstance(text, source.file));
+      });
    };
    return model;
 }
